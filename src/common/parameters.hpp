@@ -1,0 +1,17 @@
+#pragma once
+// System parameters and new IDs.
+#include <string>
+
+#include "database/database.hpp"
+
+namespace vbi {
+
+// VALOR of the PARAMETROS_BI row with that key; empty when there is no row or
+// no value. Database errors propagate.
+std::string retornaParametro(const std::string& chave, db::Database& db);
+
+// Next value of SEQUENCIA_ID, the one sequence that gives every table its IDs.
+long long proximoID(db::Database& db);
+long long proximoID(db::Connection& conn);
+
+}  // namespace vbi

@@ -1,0 +1,60 @@
+#include "database/connection.hpp"
+
+#include <libpq-fe.h>
+
+#include "database/dialect.hpp"
+#include "database/error.hpp"
+
+namespace vbi::db {
+namespace {
+
+[[noreturn]] void throwFrom(PGresult* result, PGconn* conn) {
+    std::string message = result ? PQresultErrorMessage(result) : "";
+    if (message.empty()) message = PQerrorMessage(conn);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");
+    if (result) PQclear(result);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    throw DbError(message, sqlstate);
+}
+
+}  // namespace
+
+Connection::Connection(const ConnectionSettings& settings) {
+    conn_ = PQconnectdb(toConninfo(settings).c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn_);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw DbError(message, "08001");
+    }
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    for (const std::string& statement : dialect::sessionSetup()) run(statement);
+}
+
+Connection::~Connection() {
+    if (conn_) PQfinish(conn_);
+}
+
+ResultSet Connection::run(const Query& query) { return runBound(query.bind()); }
+
+ResultSet Connection::runBound(const BoundStatement& statement) {
+    std::vector<const char*> values;
+    values.reserve(statement.values.size());
+    for (const SqlValue& v : statement.values) values.push_back(v.isNull() ? nullptr : v.wireText().c_str());
+    PGresult* result = PQexecParams(conn_, statement.sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throwFrom(result, conn_);
+    return ResultSet(result);
+}
+
+bool Connection::healthy() {
+    // Reading pending input notices a server that closed the socket.
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    if (PQconsumeInput(conn_) == 0) return false;
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+}  // namespace vbi::db

@@ -1,0 +1,68 @@
+#pragma once
+// The pool of connections every caller goes through. A "session connection"
+// is a lease for one request, the "server-wide connection" a lease for one
+// routine; nobody holds a database backend while idle. Connections are opened
+// on demand, so the pool recovers by itself once an unreachable database comes
+// back.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "database/connection.hpp"
+
+namespace vbi::db {
+
+class Database;
+
+// Exclusive use of one connection until destroyed.
+class Lease {
+public:
+    Lease(Database& owner, std::unique_ptr<Connection> conn) : owner_(&owner), conn_(std::move(conn)) {}
+    Lease(Lease&&) = default;
+    ~Lease();
+    Connection& operator*() { return *conn_; }
+    Connection* operator->() { return conn_.get(); }
+
+private:
+    Database* owner_;
+    std::unique_ptr<Connection> conn_;
+};
+
+class Database {
+public:
+    static constexpr int kDefaultPoolSize = 20;
+    static constexpr int kLeaseWaitSeconds = 30;
+
+    Database(ConnectionSettings settings, int poolSize = kDefaultPoolSize);
+
+    // Waits for a free connection when all are leased; throws DbError when
+    // none can be opened.
+    Lease lease();
+
+    // One statement, committed on its own.
+    ResultSet open(const Query& query);
+    ResultSet open(const std::string& sql) { return open(Query(sql)); }
+    long long execute(const Query& query) { return open(query).affectedRows(); }
+    long long execute(const std::string& sql) { return open(Query(sql)).affectedRows(); }
+
+    // Runs `work` inside BEGIN/COMMIT on one connection; any exception rolls
+    // back and is passed on.
+    void transaction(const std::function<void(Connection&)>& work);
+
+    const ConnectionSettings& settings() const { return settings_; }
+
+private:
+    friend class Lease;
+    void giveBack(std::unique_ptr<Connection> conn);
+
+    ConnectionSettings settings_;
+    int poolSize_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    int leased_ = 0;
+};
+
+}  // namespace vbi::db

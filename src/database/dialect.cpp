@@ -1,0 +1,53 @@
+#include "database/dialect.hpp"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace vbi::db::dialect {
+
+const std::vector<std::string>& sessionSetup() {
+    // orafce keeps its Oracle functions in the schema "oracle"; its SYSDATE
+    // follows orafce.timezone, which is set to the session's own zone so that
+    // SYSDATE is the database server's local time, as on Oracle.
+    static const std::vector<std::string> statements = {
+        "SET search_path = \"$user\", public, oracle",
+        "SELECT set_config('orafce.timezone', current_setting('TimeZone'), false)",
+    };
+    return statements;
+}
+
+std::string nextIdQuery() { return "SELECT nextval('SEQUENCIA_ID') AS ID"; }
+
+std::string limitRows(std::string_view sql, int rows) {
+    return fmt::format("SELECT * FROM ({}\n) LIMITADA LIMIT {}", sql, rows);
+}
+
+bool isAlreadyExists(std::string_view sqlstate) {
+    static constexpr std::array<std::string_view, 5> kStates = {"42P07", "42710", "42701", "42P06", "42P16"};
+    for (std::string_view s : kStates)
+        if (s == sqlstate) return true;
+    return false;
+}
+
+bool isConnectionFailure(std::string_view sqlstate) { return sqlstate.substr(0, 2) == "08"; }
+
+std::string renderType(const ColumnType& t) {
+    using B = ColumnType::Base;
+    switch (t.base) {
+        case B::Number:
+            return t.scale ? fmt::format("NUMERIC({},{})", t.length, t.scale) : fmt::format("NUMERIC({})", t.length);
+        case B::Varchar: return fmt::format("VARCHAR({})", t.length);
+        case B::Clob: return "TEXT";
+        case B::LongRaw: return "BYTEA";
+        case B::Date: return "TIMESTAMP(0)";
+        case B::Timestamp: return fmt::format("TIMESTAMP({})", t.length);
+    }
+    return "TEXT";
+}
+
+std::string columnName(std::string_view name) {
+    if (name == "LEFT") return "\"LEFT\"";  // reserved in PostgreSQL, a plain column on Oracle
+    return std::string(name);
+}
+
+}  // namespace vbi::db::dialect

@@ -1,0 +1,33 @@
+#pragma once
+// Everything that is particular to the database engine in use (PostgreSQL with
+// the orafce extension). Screens and routines write their statements in the
+// system's own SQL and ask here for what differs between engines.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vbi::db::dialect {
+
+// Statements run on every new connection.
+const std::vector<std::string>& sessionSetup();
+
+// Statement that draws the next ID, answering one row with the column ID.
+std::string nextIdQuery();
+// The statement with at most `rows` rows of its result.
+std::string limitRows(std::string_view sql, int rows);
+// True when the SQLSTATE says the object to create or add already exists.
+bool isAlreadyExists(std::string_view sqlstate);
+// True when the SQLSTATE says the connection failed or was lost.
+bool isConnectionFailure(std::string_view sqlstate);
+
+// Column types in the schema's own terms, rendered for the engine.
+struct ColumnType {
+    enum class Base { Number, Varchar, Clob, LongRaw, Date, Timestamp } base;
+    int length = 0;  // precision, width or fractional digits
+    int scale = 0;
+};
+std::string renderType(const ColumnType& type);
+// A column name as it must be written (reserved words quoted).
+std::string columnName(std::string_view name);
+
+}  // namespace vbi::db::dialect

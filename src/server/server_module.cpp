@@ -1,0 +1,90 @@
+#include "server/server_module.hpp"
+
+#include <csignal>
+#include <httplib.h>
+#include <spdlog/spdlog.h>
+#include <thread>
+
+#include "database/error.hpp"
+#include "database/updater.hpp"
+
+namespace vbi {
+namespace {
+
+constexpr int kRequestTimeoutMs = 80000;
+
+// Blocks SIGINT and SIGTERM in every thread and waits for them on one thread of
+// its own, which then stops the HTTP server so that shutdown runs in order.
+std::thread stopOnSignal(httplib::Server& http) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return std::thread([&http, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        spdlog::info("sinal {} recebido: encerrando o servidor", received);
+        http.stop();
+    });
+}
+
+}  // namespace
+
+ServerModule::ServerModule(StartOptions options)
+    : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
+
+ServerModule::~ServerModule() = default;
+
+void ServerModule::configure() {
+    ConfigLoad load = carregaConfiguracao(options_.configFile, options_.filesFolder);
+    config_ = std::move(load.config);
+    if (!load.fileFound) spdlog::warn("arquivo de configuração não encontrado: {}", options_.configFile.string());
+    if (load.error) spdlog::error("{}", *load.error);
+    database_ = std::make_unique<db::Database>(config_.database, config_.poolSize);
+}
+
+void ServerModule::updateSchema() {
+    try {
+        db::Atualizador(*database_, config_.logFolder()).atualizaBanco();
+    } catch (const std::exception& e) {
+        spdlog::error("Erro ao atualizar o banco de dados: {}", e.what());
+    }
+}
+
+void ServerModule::configureHttp() {
+    httplib::Server& http = *http_;
+    for (const char* ext : {"woff", "woff2", "ttf"}) http.set_file_extension_and_mimetype_mapping(ext, "application/font");
+    const int workers = config_.workerThreads;
+    http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
+    http.set_read_timeout(0, kRequestTimeoutMs * 1000);
+    http.set_write_timeout(0, kRequestTimeoutMs * 1000);
+    http.set_mount_point("/files", config_.filesFolder.string());
+}
+
+void ServerModule::closeOpenSessions() {
+    try {
+        database_->execute("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.ACTIVE = 1");
+    } catch (const std::exception& e) {
+        spdlog::error("Erro ao deletar sessão: '{}'", e.what());
+    }
+}
+
+int ServerModule::run() {
+    configure();
+    updateSchema();
+    configureHttp();
+    std::thread signalWaiter = stopOnSignal(*http_);
+    spdlog::info("VeltrimaxBI ouvindo em {}:{}", config_.listenAddress, config_.effectivePort());
+    const bool listened = http_->listen(config_.listenAddress, config_.effectivePort());
+    if (!listened) {
+        spdlog::error("não foi possível ouvir na porta {}", config_.effectivePort());
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    }
+    signalWaiter.join();
+    closeOpenSessions();
+    spdlog::info("servidor encerrado");
+    return listened ? 0 : 1;
+}
+
+}  // namespace vbi

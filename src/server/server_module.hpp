@@ -1,0 +1,45 @@
+#pragma once
+// The one server module of the process: settings, the database pool, the
+// schema update at start-up, the HTTP server, and the closing of the session
+// registry at shutdown.
+#include <filesystem>
+#include <memory>
+
+#include "database/database.hpp"
+#include "server/config.hpp"
+
+namespace httplib { class Server; }
+
+namespace vbi {
+
+struct StartOptions {
+    std::filesystem::path configFile;   // CONFIG.INI in use
+    std::filesystem::path filesFolder;  // static browser files
+};
+
+class ServerModule {
+public:
+    explicit ServerModule(StartOptions options);
+    ~ServerModule();
+
+    // Configures, updates the schema, serves until SIGINT/SIGTERM, then closes
+    // the session registry. Returns the process exit status.
+    int run();
+
+    const ServerConfig& config() const { return config_; }
+    db::Database& database() { return *database_; }
+    httplib::Server& http() { return *http_; }
+
+private:
+    void configure();
+    void updateSchema();
+    void configureHttp();
+    void closeOpenSessions();
+
+    StartOptions options_;
+    ServerConfig config_;
+    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace vbi
