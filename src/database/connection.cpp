@@ -37,7 +37,17 @@ Connection::~Connection() {
     if (conn_) PQfinish(conn_);
 }
 
-ResultSet Connection::run(const Query& query) { return runBound(query.bind()); }
+ResultSet Connection::run(const Query& query) {
+    try {
+        return runBound(query.bind());
+    } catch (const DbError& e) {
+        // "NVL(:X, 'a')": an untyped parameter the database cannot resolve. The
+        // statement failed before running, so outside a transaction it is sent
+        // again with its text parameters typed.
+        if (!dialect::isUntypedParameterFailure(e.sqlstate()) || PQtransactionStatus(conn_) != PQTRANS_IDLE) throw;
+        return runBound(query.bind(true));
+    }
+}
 
 ResultSet Connection::runBound(const BoundStatement& statement) {
     std::vector<const char*> values;

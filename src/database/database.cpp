@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "database/dialect.hpp"
 #include "database/error.hpp"
 
 namespace vbi::db {
@@ -22,11 +23,11 @@ Lease Database::lease() {
     while (!idle_.empty()) {
         std::unique_ptr<Connection> conn = std::move(idle_.back());
         idle_.pop_back();
-        if (conn->healthy()) return Lease(*this, std::move(conn));
+        if (conn->healthy()) return Lease(*this, std::move(conn), true);
     }
     lock.unlock();
     try {
-        return Lease(*this, std::make_unique<Connection>(settings_));
+        return Lease(*this, std::make_unique<Connection>(settings_), false);
     } catch (...) {
         giveBack(nullptr);
         throw;
@@ -43,8 +44,16 @@ void Database::giveBack(std::unique_ptr<Connection> conn) {
 }
 
 ResultSet Database::open(const Query& query) {
-    Lease conn = lease();
-    return conn->run(query);
+    {
+        Lease conn = lease();
+        try {
+            return conn->run(query);
+        } catch (const DbError& e) {
+            if (!conn.reused() || !dialect::isConnectionFailure(e.sqlstate())) throw;
+        }
+    }
+    Lease fresh = lease();
+    return fresh->run(query);
 }
 
 void Database::transaction(const std::function<void(Connection&)>& work) {

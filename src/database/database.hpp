@@ -19,15 +19,19 @@ class Database;
 // Exclusive use of one connection until destroyed.
 class Lease {
 public:
-    Lease(Database& owner, std::unique_ptr<Connection> conn) : owner_(&owner), conn_(std::move(conn)) {}
+    Lease(Database& owner, std::unique_ptr<Connection> conn, bool reused)
+        : owner_(&owner), conn_(std::move(conn)), reused_(reused) {}
     Lease(Lease&&) = default;
     ~Lease();
     Connection& operator*() { return *conn_; }
     Connection* operator->() { return conn_.get(); }
+    // True when the connection sat idle in the pool before this lease.
+    bool reused() const { return reused_; }
 
 private:
     Database* owner_;
     std::unique_ptr<Connection> conn_;
+    bool reused_;
 };
 
 class Database {
@@ -41,7 +45,8 @@ public:
     // none can be opened.
     Lease lease();
 
-    // One statement, committed on its own.
+    // One statement, committed on its own. A connection that the server closed
+    // while it sat idle is replaced and the statement sent again on a new one.
     ResultSet open(const Query& query);
     ResultSet open(const std::string& sql) { return open(Query(sql)); }
     long long execute(const Query& query) { return open(query).affectedRows(); }

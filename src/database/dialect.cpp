@@ -29,6 +29,10 @@ bool isAlreadyExists(std::string_view sqlstate) {
     return false;
 }
 
+bool isUntypedParameterFailure(std::string_view sqlstate) {
+    return sqlstate == "42725" || sqlstate == "42P18" || sqlstate == "42883" || sqlstate == "42804";
+}
+
 bool isConnectionFailure(std::string_view sqlstate) { return sqlstate.substr(0, 2) == "08"; }
 
 std::string renderType(const ColumnType& t) {

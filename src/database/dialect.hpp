@@ -17,6 +17,9 @@ std::string nextIdQuery();
 std::string limitRows(std::string_view sql, int rows);
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
+// True when a statement failed because the type of an untyped parameter could
+// not be resolved (ambiguous or unknown function, undetermined type).
+bool isUntypedParameterFailure(std::string_view sqlstate);
 // True when the SQLSTATE says the connection failed or was lost.
 bool isConnectionFailure(std::string_view sqlstate);
 

@@ -14,10 +14,11 @@ std::string upper(std::string text) {
 
 // The placeholder PostgreSQL needs; numbers and dates carry their type so that
 // expressions such as NVL(:X, 0) resolve as they would on Oracle.
-std::string placeholder(size_t position, SqlValue::Kind kind) {
+std::string placeholder(size_t position, SqlValue::Kind kind, bool typedText) {
     std::string p = "$" + std::to_string(position);
     if (kind == SqlValue::Kind::Number) p += "::numeric";
     if (kind == SqlValue::Kind::Date) p += "::timestamp";
+    if (typedText && (kind == SqlValue::Kind::Text || kind == SqlValue::Kind::Null)) p += "::text";
     return p;
 }
 
@@ -66,7 +67,7 @@ std::vector<std::string> Query::macroNames() const {
     return names;
 }
 
-BoundStatement Query::bind() const {
+BoundStatement Query::bind(bool typedText) const {
     const std::string expanded = expandedSql();
     const std::vector<SqlMarker> found = findParameters(expanded);
     BoundStatement out;
@@ -82,7 +83,7 @@ BoundStatement Query::bind() const {
             pos = order.end() - 1;
         }
         const size_t index = static_cast<size_t>(pos - order.begin());
-        text += placeholder(index + 1, out.values[index].kind());
+        text += placeholder(index + 1, out.values[index].kind(), typedText);
         done = m.offset + m.length;
     }
     text.append(expanded, done);

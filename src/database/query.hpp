@@ -40,7 +40,10 @@ public:
 
     // The text with every macro replaced (unset macros by nothing).
     std::string expandedSql() const;
-    BoundStatement bind() const;
+    // Text and NULL parameters go untyped, so that they compare with columns of
+    // any type as Oracle's implicit conversion does; `typedText` casts them to
+    // text for the statements where the database cannot tell their type.
+    BoundStatement bind(bool typedText = false) const;
 
 private:
     std::string sql_;
