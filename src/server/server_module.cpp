@@ -7,6 +7,7 @@
 
 #include "database/error.hpp"
 #include "database/updater.hpp"
+#include "server/web_front.hpp"
 
 namespace vbi {
 namespace {
@@ -59,7 +60,7 @@ void ServerModule::configureHttp() {
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
     http.set_read_timeout(0, kRequestTimeoutMs * 1000);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
-    http.set_mount_point("/files", config_.filesFolder.string());
+    web_ = std::make_unique<WebFront>(http, *database_, config_);
 }
 
 void ServerModule::closeOpenSessions() {

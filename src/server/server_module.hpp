@@ -12,6 +12,8 @@ namespace httplib { class Server; }
 
 namespace vbi {
 
+class WebFront;
+
 struct StartOptions {
     std::filesystem::path configFile;   // CONFIG.INI in use
     std::filesystem::path filesFolder;  // static browser files
@@ -40,6 +42,7 @@ private:
     ServerConfig config_;
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<WebFront> web_;
 };
 
 }  // namespace vbi
