@@ -18,8 +18,6 @@ const std::vector<std::string>& sessionSetup() {
 
 std::string nextIdQuery() { return "SELECT nextval('SEQUENCIA_ID') AS ID"; }
 
-std::string nextIdExpression() { return "nextval('SEQUENCIA_ID')"; }
-
 std::string limitRows(std::string_view sql, int rows) {
     return fmt::format("SELECT * FROM ({}\n) LIMITADA LIMIT {}", sql, rows);
 }

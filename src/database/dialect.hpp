@@ -13,8 +13,6 @@ const std::vector<std::string>& sessionSetup();
 
 // Statement that draws the next ID, answering one row with the column ID.
 std::string nextIdQuery();
-// The next ID inside a statement (Oracle's SEQUENCIA_ID.NEXTVAL).
-std::string nextIdExpression();
 // The statement with at most `rows` rows of its result.
 std::string limitRows(std::string_view sql, int rows);
 // True when the SQLSTATE says the object to create or add already exists.

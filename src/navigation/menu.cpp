@@ -3,7 +3,7 @@
 #include <map>
 
 #include "common/parameters.hpp"
-#include "database/dialect.hpp"
+#include "database/dialect_ddl.hpp"
 #include "database/error.hpp"
 
 namespace vbi::nav {
@@ -106,7 +106,7 @@ void liberaMenuAdministrador(db::Database& db, const std::string& usuario) {
     pendentes.text("USUARIO", usuario);
     if (!exists(db, pendentes)) return;
     db::Query insert(std::string(
-        "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) \nSELECT \n" + db::dialect::nextIdExpression() + ", \nMO.ID, \n"
+        "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) \nSELECT \n" + db::dialect::nextValue("SEQUENCIA_ID") + ", \nMO.ID, \n"
         "USU.SEQ_PLA_USUARIO  \nFROM USUARIOS USU, MENU_OPCOES MO \nWHERE \nUSU.NIVEL_ACESSO = '9' AND \n"
         "MO.ID_MENU = '99' AND \nUSU.SEQ_PLA_USUARIO=:USUARIO AND \n"
         "MO.ID NOT IN (SELECT MI.ID_MENUOPCAO FROM MENU_ITENS MI, MENU_OPCOES MO2 \n"
