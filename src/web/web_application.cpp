@@ -1,5 +1,6 @@
 #include "web/web_application.hpp"
 
+#include <csignal>
 #include <fstream>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
@@ -92,6 +93,10 @@ void WebApplication::install(httplib::Server& http) {
 
     const auto period = std::clamp(settings_.sessionTimeout / 4, std::chrono::milliseconds(200), std::chrono::milliseconds(30000));
     sweeper_ = std::thread([this, period] {
+        // Process signals (SIGTERM, SIGINT) belong to the server's own waiting thread.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::unique_lock lock(sweepMutex_);
         while (!sweepWake_.wait_for(lock, period, [this] { return stopping_; })) {
             lock.unlock();
