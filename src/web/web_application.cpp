@@ -113,9 +113,13 @@ std::shared_ptr<Session> WebApplication::sessionOf(const httplib::Request& req) 
 
 void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     std::shared_ptr<Session> session = sessionOf(req);
-    const bool created = !session;
-    if (created) session = store_.create(clientOf(req));
-    std::lock_guard lock(session->mutex());
+    std::unique_lock lock = session ? std::unique_lock(session->mutex()) : std::unique_lock<std::mutex>();
+    const bool created = !session || session->ended();  // ended while this request waited for its lock
+    if (created) {
+        if (lock) lock.unlock();
+        session = store_.create(clientOf(req));
+        lock = std::unique_lock(session->mutex());
+    }
     session->touch();
     session->client = clientOf(req);
     session->values.PlataformaCliente = plataformaDoAgente(session->client.userAgent);

@@ -47,6 +47,19 @@ try {
     assert.ok(await page.locator('.vbi-tree-option', { hasText: option }).isVisible(), option);
   if (shots) await page.screenshot({ path: `${shots}/menu.png` });
 
+  // The server out of reach: "Erro de conexão", then "Reconectando..." until it answers again.
+  const offline = page.locator('#vbi-offline');
+  await page.route('**/alive', (route) => route.abort());
+  await page.route('**/s/**', (route) => route.abort());
+  await page.locator('.vbi-tree-option', { hasText: 'Parâmetros' }).click();
+  await offline.getByText('Erro de conexão').waitFor();
+  await offline.getByText('Reconectando...').waitFor();
+  await page.unroute('**/alive');
+  await page.unroute('**/s/**');
+  await offline.waitFor({ state: 'hidden' });
+  await page.locator('#vbi-loading').waitFor({ state: 'hidden' });
+  await page.locator('.vbi-tree-node', { hasText: 'Configuração' }).click();  // a collapsed menu expands
+
   // Its screen comes later: the class is not found and nothing opens.
   await page.locator('.vbi-tree-option', { hasText: 'Controle de sessão' }).click();
   await page.locator('.swal2-popup').waitFor();
