@@ -18,6 +18,8 @@ struct Usuario {
 
 // Runs the schema updater and creates USUARIOS with the given rows, in order.
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios);
+// Runs the schema updater and loads the demo company's users (demo/usuarios.sql).
+void preparaUsuariosDemo(TestDatabase& database);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

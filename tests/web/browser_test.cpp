@@ -1,5 +1,5 @@
 // The main user path in a real browser (Debian's Chromium driven by
-// Playwright), against the real server binary.
+// Playwright), against the real server binary, as the demo company's administrator.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,7 +34,7 @@ TEST(Browser, AdministratorLogsInOpensTheMenuTriesAnOptionAndLogsOut) {
         << "run scripts/setup";
 
     test::TestDatabase database("browser_main");
-    test::preparaEmpresa(database, {{"1", "ADMIN", "admin", "9"}});
+    test::preparaUsuariosDemo(database);
     const db::ConnectionSettings s = database.settings();
     const int port = test::freePort();
     test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
