@@ -8,7 +8,12 @@ namespace vbi::web {
 Screen& Context::place(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
                        const std::string& caption, const Screen* opener, std::optional<long long> grantOption) {
     Screen& placed = session_.adopt(std::move(screen), className, placement, caption, opener, grantOption);
-    placed.create(*this);
+    try {
+        placed.create(*this);
+    } catch (...) {
+        session_.release(placed);  // a screen that could not be created opens nothing
+        throw;
+    }
     return placed;
 }
 

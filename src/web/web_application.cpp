@@ -300,7 +300,9 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
     std::ostringstream data;
     data << in.rdbuf();
     res.set_content(data.str(), offered.contentType.c_str());
-    res.set_header("Content-Disposition", "attachment; filename=\"" + offered.fileName + "\"");
+    std::string fileName = offered.fileName;
+    std::erase_if(fileName, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
 }
 
 void WebApplication::finish(Session& session, EndReason reason) {

@@ -34,6 +34,13 @@ private:
 };
 VBI_REGISTER_SCREEN(TfmTesteAba);
 
+class TfmTesteFalha : public web::Screen {
+public:
+    void create(web::Context&) override { throw web::UserError("Erro ao carregar dashboard: 'sem dados'"); }
+    std::string render(web::Context&) override { return {}; }
+};
+VBI_REGISTER_SCREEN(TfmTesteFalha);
+
 class Screens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -110,6 +117,15 @@ TEST_F(Screens, AScreenNameWithoutAClassOpensNothing) {
     }
     EXPECT_TRUE(commands.empty());
     EXPECT_TRUE(session_->screens().empty());
+}
+
+TEST_F(Screens, AScreenThatFailsToBeCreatedOpensNothingAndIsFreed) {
+    web::Commands commands;
+    web::Context ctx = context(commands);
+    EXPECT_THROW(nav::abreOpcao(ctx, opcao(60, "Falha", "fmTesteFalha", "")), web::UserError);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(session_->screens().empty());
+    EXPECT_FALSE(session_->findTab("Falha"));
 }
 
 TEST_F(Screens, WindowsInheritTheGrantOfTheirOpenerAndCloseWithIt) {
