@@ -26,7 +26,10 @@ protected:
             {"1", "ADMIN", "admin", "9"},
             {"2", "ANA", "ana123", "1"},
             {"3", "BLOQ", "bloq", "X"},
+            {"4", "CHEFE", "chefe", "9"},
         });
+        // The administrator CHEFE cannot be given the "Configuração" options.
+        database_->exec("ALTER TABLE MENU_ITENS ADD CONSTRAINT SEM_CHEFE CHECK (SEQ_PLA_USUARIO <> '4')");
         // Ana may see one dashboard, whose title tries to get markup onto the page.
         nav::criaMenuPadrao(database_->db(), [](const std::string&) {});
         nav::gravaOpcaoDashboard(database_->db(), "<img src=x onerror=alert(1)> Vendas", "901");
@@ -154,6 +157,27 @@ TEST_F(WebLogin, AValidLoginOpensTheMainWindowWithItsMenu) {
     stale.setCookie(before);
     stale.open();
     EXPECT_TRUE(stale.screenOf("TMainForm").empty());
+}
+
+TEST_F(WebLogin, AFailureToGrantTheAdministratorsOptionsEndsTheLoginAttempt) {
+    for (const bool byUrl : {false, true}) {
+        Browser b = browser();
+        b.open();
+        const test::Answer answer = byUrl ? test::Answer{} : b.login("chefe", "chefe");
+        if (byUrl) {
+            b.open("/?usuario=chefe&senha=chefe");
+            const nlohmann::json commands = b.pageCommands();
+            ASSERT_EQ(commands.size(), 1u) << commands.dump();
+            EXPECT_NE(commands[0].value("text", "").find("sem_chefe"), std::string::npos) << commands.dump();
+        } else {
+            ASSERT_EQ(answer.alerts().size(), 1u);
+            EXPECT_NE(answer.alerts()[0].find("sem_chefe"), std::string::npos) << answer.alerts()[0];
+            EXPECT_TRUE(answer.first("navigate").is_null());
+            b.open();
+        }
+        EXPECT_FALSE(b.screenOf("TfmLogin").empty()) << (byUrl ? "start URL" : "login form");
+        EXPECT_TRUE(b.screenOf("TMainForm").empty());
+    }
 }
 
 TEST_F(WebLogin, TwoBrowsersKeepTheirOwnUsers) {
@@ -291,6 +315,18 @@ TEST_F(WebLogin, AnIdleSessionTimesOutToAFreshLoginForm) {
     EXPECT_EQ(late.first("navigate").value("url", ""), "/");
     b.open();
     EXPECT_FALSE(b.screenOf("TfmLogin").empty());
+}
+
+TEST(WebSession, ASessionWithoutDatabaseSettingsSaysSo) {
+    const int port = test::freePort();
+    test::ServerProcess server("[CONFIGURACOES]\nPorta=" + std::to_string(port) + "\nEnderecoEscuta=127.0.0.1\n", port);
+    Browser b(port);
+    b.open();
+    const nlohmann::json commands = b.pageCommands();
+    ASSERT_EQ(commands.size(), 1u) << commands.dump();
+    EXPECT_EQ(commands[0].value("text", ""), "Falha ao conectar no banco de dados!");
+    EXPECT_FALSE(b.screenOf("TfmLogin").empty());
+    EXPECT_EQ(b.login("ADMIN", "admin").alerts(), std::vector<std::string>{kInvalido});
 }
 
 }  // namespace
