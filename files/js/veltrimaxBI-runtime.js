@@ -337,6 +337,12 @@
         else history.pushState({ vbi: true }, '');
       });
   });
+  // A page going away (browser or tab closed) tells the server, which ends the
+  // session unless the page comes back at once (a reload).
+  window.addEventListener('pagehide', function (e) {
+    if (e.persisted || !csrf) return;
+    navigator.sendBeacon('/bye', new Blob([JSON.stringify({ csrf: csrf, page: body.dataset.page })], { type: 'text/plain' }));
+  });
   window.addEventListener('beforeunload', function (e) {
     if (leaving || !document.querySelector('.vbi-main, .vbi-inicio-mobile')) return;
     e.preventDefault();

@@ -111,7 +111,8 @@ void MainModule::openByName(web::Context& ctx, const std::string& form) {
 }
 
 void MainModule::sessionEnded(web::Session& session, web::EndReason reason) {
-    const bool closesRegistryRow = reason == web::EndReason::Logout || reason == web::EndReason::Timeout;
+    const bool closesRegistryRow = reason == web::EndReason::Logout || reason == web::EndReason::Timeout ||
+                                   reason == web::EndReason::BrowserClosed;
     if (!registry_ || !closesRegistryRow || !session.values.logado()) return;
     try {
         registry_->encerraSessao(session.values.SessaoID);

@@ -3,6 +3,7 @@
 // (SESSION_CONTROL): the login records the session through it, and a session
 // ended by logout or time-out is closed through it. The server module installs
 // the registry; without one, sessions are simply not recorded.
+// encerraSessao is called for logout, time-out and a closed browser.
 #include <string>
 
 #include "web/session.hpp"

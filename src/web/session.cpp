@@ -15,6 +15,7 @@ Session::~Session() = default;
 void Session::touch() {
     lastRequest_ = Clock::now().time_since_epoch().count();
     lastRequestWall_ = std::chrono::system_clock::now().time_since_epoch().count();
+    closingSince_ = 0;
 }
 
 Screen& Session::adopt(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct ClientInfo {
     std::string userAgent;  // the browser's user-agent header
 };
 
-enum class EndReason { Logout, Timeout, TooManyLogins, Terminated, Shutdown };
+enum class EndReason { Logout, Timeout, BrowserClosed, TooManyLogins, Terminated, Shutdown };
 
 class Session {
 public:
@@ -40,8 +41,21 @@ public:
     std::chrono::system_clock::time_point lastRequestWallClock() const {
         return std::chrono::system_clock::time_point(std::chrono::system_clock::duration(lastRequestWall_.load()));
     }
+    // Every request; it also cancels a pending browser close.
     void touch();
     bool ended() const { return ended_; }
+
+    // The page that holds the session's screens: each page load gets the next
+    // number, so a page replaced by a newer one (another tab, a reload) no
+    // longer speaks for the session.
+    long long newPage() { return ++page_; }
+    long long page() const { return page_; }
+    // The page said it is going away (the browser or tab closed, or it left).
+    void closing() { closingSince_ = Clock::now().time_since_epoch().count(); }
+    std::optional<Clock::time_point> closingSince() const {
+        const Clock::rep since = closingSince_.load();
+        return since == 0 ? std::nullopt : std::optional(Clock::time_point(Clock::duration(since)));
+    }
 
     // Takes ownership of a screen and gives it its place; answers it.
     Screen& adopt(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
@@ -73,6 +87,8 @@ private:
     std::atomic<Clock::rep> lastRequest_{0};
     std::atomic<std::chrono::system_clock::rep> lastRequestWall_{0};
     std::atomic<bool> ended_{false};
+    std::atomic<Clock::rep> closingSince_{0};
+    long long page_ = 0;
     long long nextScreenNumber_ = 1;
     std::vector<std::unique_ptr<Screen>> screens_;
 };

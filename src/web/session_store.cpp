@@ -63,14 +63,16 @@ bool SessionStore::remove(Session& session) {
     return byToken_.erase(session.cookieToken_) > 0;
 }
 
-std::vector<std::shared_ptr<Session>> SessionStore::takeExpired() {
-    std::vector<std::shared_ptr<Session>> out;
+std::vector<std::pair<std::shared_ptr<Session>, EndReason>> SessionStore::takeExpired() {
+    std::vector<std::pair<std::shared_ptr<Session>, EndReason>> out;
     const auto now = Session::Clock::now();
     std::lock_guard lock(mutex_);
     for (auto it = byToken_.begin(); it != byToken_.end();) {
-        if (expired(*it->second, now)) {
+        const std::optional<Session::Clock::time_point> closing = it->second->closingSince();
+        const bool browserClosed = closing && now - *closing > closeGrace_;
+        if (browserClosed || expired(*it->second, now)) {
             it->second->ended_ = true;
-            out.push_back(it->second);
+            out.emplace_back(it->second, browserClosed ? EndReason::BrowserClosed : EndReason::Timeout);
             it = byToken_.erase(it);
         } else {
             ++it;

@@ -18,7 +18,10 @@ std::string randomToken();
 
 class SessionStore {
 public:
-    explicit SessionStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+    // `closeGrace`: how long a page that said it is going away has to come back
+    // (a reload) before its session counts as closed by the browser.
+    SessionStore(std::chrono::milliseconds timeout, std::chrono::milliseconds closeGrace)
+        : timeout_(timeout), closeGrace_(closeGrace) {}
 
     std::shared_ptr<Session> create(ClientInfo client);
     // The session of a cookie token; null when unknown, ended or timed out.
@@ -30,8 +33,9 @@ public:
     void renewToken(Session& session);
     // Removes the session from the live list and marks it ended; true when it was live.
     bool remove(Session& session);
-    // Removes and answers the sessions idle for longer than the time-out.
-    std::vector<std::shared_ptr<Session>> takeExpired();
+    // Removes and answers the sessions idle for longer than the time-out, and
+    // those whose browser closed, with the reason.
+    std::vector<std::pair<std::shared_ptr<Session>, EndReason>> takeExpired();
     std::vector<std::shared_ptr<Session>> takeAll();
     size_t size();
     std::chrono::milliseconds timeout() const { return timeout_; }
@@ -40,6 +44,7 @@ private:
     bool expired(const Session& session, Session::Clock::time_point now) const;
 
     std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds closeGrace_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> byToken_;
 };

@@ -14,6 +14,9 @@
 namespace vbi::web {
 namespace {
 
+// A page that says it is going away has this long to come back (a reload)
+// before its session counts as closed by the browser.
+constexpr long long kCloseGraceMs = 10000;
 constexpr const char* kJson = "application/json; charset=UTF-8";
 constexpr const char* kHtml = "text/html; charset=UTF-8";
 constexpr const char* kStaticCache = "public, max-age=31536000, immutable";
@@ -62,7 +65,7 @@ void answerJson(httplib::Response& res, int status, const Commands& commands) {
 WebApplication::WebApplication(Services services, Settings settings)
     : services_(services),
       settings_(std::move(settings)),
-      store_(settings_.sessionTimeout),
+      store_(settings_.sessionTimeout, std::min(settings_.sessionTimeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
       assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)) {}
 
 WebApplication::~WebApplication() {
@@ -82,6 +85,7 @@ void WebApplication::install(httplib::Server& http) {
     http.Post(R"(/close/([A-Za-z0-9_]+))", [this](const httplib::Request& req, httplib::Response& res) { closeScreen(req, res); });
     http.Post("/open", [this](const httplib::Request& req, httplib::Response& res) { openScreen(req, res); });
     http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) { download(req, res); });
+    http.Post("/bye", [this](const httplib::Request& req, httplib::Response& res) { pageClosing(req, res); });
     http.Get("/alive", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     http.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& res) {
         std::ifstream in(settings_.filesFolder / "Images" / "favicon.ico", std::ios::binary);
@@ -91,7 +95,7 @@ void WebApplication::install(httplib::Server& http) {
         res.set_header("Cache-Control", "public, max-age=86400");
     });
 
-    const auto period = std::clamp(settings_.sessionTimeout / 4, std::chrono::milliseconds(200), std::chrono::milliseconds(30000));
+    const auto period = std::clamp(settings_.sessionTimeout / 8, std::chrono::milliseconds(200), std::chrono::milliseconds(5000));
     sweeper_ = std::thread([this, period] {
         // Process signals (SIGTERM, SIGINT) belong to the server's own waiting thread.
         sigset_t all;
@@ -169,6 +173,7 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     }
 
     TemplateData data;
+    data.set("page", std::to_string(session->newPage()));
     data.set("version", assetVersion_);
     data.set("csrf", ended ? std::string() : session->csrfToken());
     data.set("commands", commands.list().dump());
@@ -305,6 +310,24 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
     res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
 }
 
+// Sent by the page as it goes away (navigator.sendBeacon, which cannot set
+// headers: the CSRF token travels in the body). Only the page that holds the
+// session's screens can close it; a reload comes back within the grace time.
+void WebApplication::pageClosing(const httplib::Request& req, httplib::Response& res) {
+    res.status = 204;
+    std::shared_ptr<Session> session = sessionOf(req);
+    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!session || !body.is_object()) return;
+    const std::string csrf = body.value("csrf", "");
+    const std::string page = body.value("page", "");
+    if (!sameText(csrf, session->csrfToken())) {
+        res.status = 403;
+        return;
+    }
+    std::lock_guard lock(session->mutex());
+    if (page == std::to_string(session->page())) session->closing();
+}
+
 void WebApplication::finish(Session& session, EndReason reason) {
     Commands discarded;
     Context ctx(session, services_, discarded);
@@ -321,9 +344,9 @@ void WebApplication::finish(Session& session, EndReason reason) {
 }
 
 void WebApplication::sweepExpired() {
-    for (const std::shared_ptr<Session>& session : store_.takeExpired()) {
+    for (const auto& [session, reason] : store_.takeExpired()) {
         std::lock_guard lock(session->mutex());
-        finish(*session, EndReason::Timeout);
+        finish(*session, reason);
     }
 }
 

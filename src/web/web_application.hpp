@@ -46,6 +46,7 @@ private:
     void closeScreen(const httplib::Request& req, httplib::Response& res);
     void openScreen(const httplib::Request& req, httplib::Response& res);
     void download(const httplib::Request& req, httplib::Response& res);
+    void pageClosing(const httplib::Request& req, httplib::Response& res);
 
     // Runs a state-changing request of a live session under its lock and
     // answers the browser's command list as JSON.

@@ -73,6 +73,12 @@ std::string Browser::screenOf(const std::string& className) const {
     return std::regex_search(html_, m, screen) ? std::string(m[1]) : std::string();
 }
 
+std::string Browser::page() const {
+    static const std::regex page("data-page=\"([0-9]*)\"");
+    std::smatch m;
+    return std::regex_search(html_, m, page) ? std::string(m[1]) : std::string();
+}
+
 nlohmann::json Browser::pageCommands() const {
     static const std::regex commands("data-commands=\"([^\"]*)\"");
     std::smatch m;

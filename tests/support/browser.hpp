@@ -31,6 +31,8 @@ public:
     int open(const std::string& path = "/");
     const std::string& html() const { return html_; }
     std::string csrf() const { return csrf_; }
+    // The number of the loaded page (data-page), which the page sends as it goes away.
+    std::string page() const;
     // The id of the page's screen of that class ("TfmLogin", "TMainForm"); empty when none.
     std::string screenOf(const std::string& className) const;
     // The commands the page runs when it loads.

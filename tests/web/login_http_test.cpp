@@ -38,7 +38,7 @@ protected:
             "FROM MENU_OPCOES WHERE ID_DASHBOARD = 901");
         const db::ConnectionSettings s = database_->settings();
         const int port = test::freePort();
-        server_ = new test::ServerProcess(test::configFor(s.address, s.user, s.password, port) + "TempoSessao=3000\n", port);
+        server_ = new test::ServerProcess(test::configFor(s.address, s.user, s.password, port) + "TempoSessao=4000\n", port);
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -305,11 +305,40 @@ TEST_F(WebLogin, APhoneGetsThePhoneHome) {
     EXPECT_FALSE(tablet.screenOf("TMainForm").empty());
 }
 
+TEST_F(WebLogin, AClosedBrowserEndsTheSessionButAReloadDoesNot) {
+    // The page closes: after a short grace the session is gone.
+    Browser closed = loggedIn("admin", "admin");
+    const std::string closedCookie = closed.cookie();
+    EXPECT_EQ(closed.post("/bye", {{"csrf", closed.csrf()}, {"page", closed.page()}}, false).status, 204);
+
+    // A reload says goodbye and comes straight back: the session stays.
+    Browser reloaded = loggedIn("admin", "admin");
+    reloaded.post("/bye", {{"csrf", reloaded.csrf()}, {"page", reloaded.page()}}, false);
+    reloaded.open();
+
+    // A page that another page of the same session replaced does not speak for it,
+    // and a goodbye without the session's token is refused.
+    Browser replaced = loggedIn("admin", "admin");
+    const std::string oldPage = replaced.page();
+    replaced.open();
+    replaced.post("/bye", {{"csrf", replaced.csrf()}, {"page", oldPage}}, false);
+    EXPECT_EQ(replaced.post("/bye", {{"csrf", "x"}, {"page", replaced.page()}}, false).status, 403);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // grace here: 1000 ms, sweep every 500 ms
+    closed.setCookie(closedCookie);
+    closed.open();
+    EXPECT_FALSE(closed.screenOf("TfmLogin").empty());
+    for (Browser* b : {&reloaded, &replaced}) {
+        b->open();
+        EXPECT_FALSE(b->screenOf("TMainForm").empty());
+    }
+}
+
 TEST_F(WebLogin, AnIdleSessionTimesOutToAFreshLoginForm) {
     Browser b = loggedIn("admin", "admin");
     const std::string screen = b.screenOf("TMainForm");
     ASSERT_FALSE(screen.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(3600));  // the server's time-out is 3000 ms here
+    std::this_thread::sleep_for(std::chrono::milliseconds(4700));  // the server's time-out is 4000 ms here
     const test::Answer late = b.event(screen, "menuClick", {}, {{"opcao", "100"}});
     EXPECT_EQ(late.status, 401);
     EXPECT_EQ(late.first("navigate").value("url", ""), "/");
