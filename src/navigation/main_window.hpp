@@ -16,8 +16,6 @@ public:
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
 
-    const std::vector<MenuNode>& menu() const { return menu_; }
-
 private:
     void menuClick(web::Context& ctx, const web::Event& event);
     void logout(web::Context& ctx, const web::Event& event);

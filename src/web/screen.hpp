@@ -98,7 +98,6 @@ public:
     bool add(const std::string& className, Factory factory);
     // Throws ClassNotFound for a name nobody registered.
     std::unique_ptr<Screen> create(const std::string& className) const;
-    bool contains(const std::string& className) const { return factories_.count(className) > 0; }
 
 private:
     std::map<std::string, Factory> factories_;

@@ -40,13 +40,6 @@ std::shared_ptr<Session> SessionStore::find(const std::string& cookieToken) {
     return it->second;
 }
 
-std::shared_ptr<Session> SessionStore::findBySessaoId(const std::string& sessaoId) {
-    std::lock_guard lock(mutex_);
-    for (const auto& [token, session] : byToken_)
-        if (session->values.SessaoID == sessaoId && !session->ended()) return session;
-    return nullptr;
-}
-
 void SessionStore::renewToken(Session& session) {
     std::lock_guard lock(mutex_);
     const auto it = byToken_.find(session.cookieToken_);

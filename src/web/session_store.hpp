@@ -26,8 +26,6 @@ public:
     std::shared_ptr<Session> create(ClientInfo client);
     // The session of a cookie token; null when unknown, ended or timed out.
     std::shared_ptr<Session> find(const std::string& cookieToken);
-    // The live session with that SessaoID, if any.
-    std::shared_ptr<Session> findBySessaoId(const std::string& sessaoId);
     // A new cookie token for the session (at login), so a token known before
     // login is worth nothing after it.
     void renewToken(Session& session);
