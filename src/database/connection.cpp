@@ -8,8 +8,18 @@
 namespace vbi::db {
 namespace {
 
+// The server's own words: the primary message, then its detail when it has one.
+std::string messageOf(PGresult* result) {
+    if (!result) return {};
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (!primary) return PQresultErrorMessage(result);
+    std::string message = primary;
+    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) message += " - " + std::string(detail);
+    return message;
+}
+
 [[noreturn]] void throwFrom(PGresult* result, PGconn* conn) {
-    std::string message = result ? PQresultErrorMessage(result) : "";
+    std::string message = messageOf(result);
     if (message.empty()) message = PQerrorMessage(conn);
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");

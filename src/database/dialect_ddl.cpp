@@ -20,7 +20,7 @@ std::string createTable(std::string_view table, const std::vector<ColumnDef>& co
                         const std::vector<ForeignKeyDef>& foreignKeys) {
     std::vector<std::string> lines;
     lines.reserve(columns.size() + foreignKeys.size());
-    for (const ColumnDef& c : columns) lines.push_back(" " + columnClause(c));
+    for (const ColumnDef& c : columns) lines.push_back(fmt::format(" {}", columnClause(c)));
     for (const ForeignKeyDef& fk : foreignKeys)
         lines.push_back(fmt::format(" CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}(ID)", fk.name,
                                     columnName(fk.column), fk.referencedTable));

@@ -16,7 +16,7 @@ struct ColumnDef {
     ColumnType type;
     bool primaryKey = false;
     bool notNull = false;
-    std::string defaultValue;  // SQL expression; empty for none
+    std::string defaultValue{};  // SQL expression; empty for none
 };
 
 // A named foreign key from one column to the ID of another table.

@@ -124,18 +124,19 @@ TEST_F(QueryOnDatabase, TypedParametersResolveInsideOracleFunctions) {
 }
 
 TEST_F(QueryOnDatabase, ErrorsCarryTheDatabaseMessageAndSqlstate) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"SELECT * FROM NAO_EXISTE", "42P01"},
-        {"SELECT 1/0", "22012"},
-        {"SELEC 1", "42601"},
+    struct ErrorCase { const char* sql; const char* sqlstate; const char* message; };
+    const std::vector<ErrorCase> cases = {
+        {"SELECT * FROM NAO_EXISTE", "42P01", "relation \"nao_existe\" does not exist"},
+        {"SELECT 1/0", "22012", "division by zero"},
+        {"SELEC 1", "42601", "syntax error at or near \"SELEC\""},
     };
-    for (const auto& [sql, state] : cases) {
+    for (const ErrorCase& c : cases) {
         try {
-            db().open(sql);
-            ADD_FAILURE() << sql;
+            db().open(c.sql);
+            ADD_FAILURE() << c.sql;
         } catch (const DbError& e) {
-            EXPECT_EQ(e.sqlstate(), state) << sql;
-            EXPECT_NE(std::string(e.what()).find("ERROR"), std::string::npos) << e.what();
+            EXPECT_EQ(e.sqlstate(), c.sqlstate) << c.sql;
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
     // The pool survives the errors.
