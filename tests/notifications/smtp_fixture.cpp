@@ -55,29 +55,23 @@ SmtpServer::SmtpServer(const Options& o, const TestCertificate* certificate)
     if (!o.user.empty()) args.insert(args.end(), {"--login", o.user, o.password});
     if (o.delaySeconds > 0) args.insert(args.end(), {"--delay", std::to_string(o.delaySeconds)});
 
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(out[1]);
-    std::string seen;
-    char buffer[256];
-    ssize_t n;
-    while (seen.find("READY") == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0) seen.append(buffer, n);
-    close(out[0]);
-    if (seen.find("READY") == std::string::npos) {
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        throw std::runtime_error("the SMTP server did not start on " + host_ + ":" + std::to_string(port_));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!std::filesystem::exists(outdir_ / "READY")) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_ || std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            throw std::runtime_error("the SMTP server did not start on " + host_ + ":" + std::to_string(port_));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

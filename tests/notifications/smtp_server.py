@@ -5,8 +5,8 @@ smtp_server.py HOST PORT OUTDIR [--implicit-tls CERT KEY] [--starttls CERT KEY]
                [--login USER PASSWORD] [--delay SECONDS]
 
 Every accepted message is written to OUTDIR/<n>.json with the envelope, the
-raw message, whether the session ran over TLS and the login used. Prints
-"READY" once it accepts connections; stops on SIGTERM.
+parsed message, whether the session ran over TLS and the login used. Creates
+OUTDIR/READY once it accepts connections; stops on SIGTERM.
 """
 import argparse
 import asyncio
@@ -42,12 +42,13 @@ class Handler:
             "from": str(message["From"]),
             "to": str(message["To"]),
             "subject": str(message["Subject"]),
-            "html_type": html.get("Content-Type") if html else None,
-            "html": html.get_content() if html else None,
+            "html_type": html.get_content_type() if html else None,
+            "html_charset": html.get_content_charset() if html else None,
+            "html": html.get_content().rstrip("\n") if html else None,
             "attachments": [[a.get_filename(), a.get_content_type(), len(a.get_content())]
                             for a in message.iter_attachments()],
-            "tls": session.ssl is not None,
-            "login": session.auth_data.login.decode() if session.auth_data else None,
+            "tls": session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None,
+            "login": session.auth_data.login.decode() if session.authenticated else None,
         }
         n = next(self.counter)
         path = os.path.join(self.outdir, "%04d.json" % n)
@@ -64,7 +65,7 @@ class Authenticator:
 
     def __call__(self, server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode(), auth_data.password.decode()) == (self.user, self.password)
-        return AuthResult(success=ok, handled=False)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
 
 def context(cert, key):
@@ -93,7 +94,8 @@ def main():
                             ssl_context=context(*a.implicit_tls) if a.implicit_tls else None,
                             **kwargs)
     controller.start()
-    print("READY", flush=True)
+    with open(os.path.join(a.outdir, "READY"), "w"):
+        pass
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
