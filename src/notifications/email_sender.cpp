@@ -94,10 +94,9 @@ void envia(const ConfiguracaoSmtp& smtp, const SegurancaEmail& seguranca, const 
         curl_easy_setopt(curl, CURLOPT_USERNAME, smtp.usuario.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, smtp.senha.c_str());
     }
-    const std::string from = "<" + semQuebras(smtp.remetente) + ">";
+    const std::string from = enderecoEnvelope(smtp.remetente);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-    Headers recipients(curl_slist_append(nullptr, ("<" + semQuebras(m.destinatario) + ">").c_str()),
-                       &curl_slist_free_all);
+    Headers recipients(curl_slist_append(nullptr, enderecoEnvelope(m.destinatario).c_str()), &curl_slist_free_all);
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
 
     Headers headers(nullptr, &curl_slist_free_all);

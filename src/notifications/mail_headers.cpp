@@ -42,6 +42,13 @@ std::string semQuebras(std::string_view value) {
     return out;
 }
 
+std::string enderecoEnvelope(std::string_view endereco) {
+    std::string out = "<";
+    out += semQuebras(endereco);
+    out += '>';
+    return out;
+}
+
 std::string cabecalhoCodificado(std::string_view value) {
     const std::string clean = semQuebras(value);
     if (isAscii(clean)) return clean;
@@ -50,14 +57,17 @@ std::string cabecalhoCodificado(std::string_view value) {
     while (!rest.empty()) {
         size_t cut = std::min(kMaxEncodedChunk, rest.size());
         while (cut < rest.size() && cut > 0 && isContinuationByte(rest[cut])) --cut;  // whole characters only
-        out += (out.empty() ? "" : " ") + std::string("=?UTF-8?B?") + base64(rest.substr(0, cut)) + "?=";
+        if (!out.empty()) out += ' ';
+        out += "=?UTF-8?B?";
+        out += base64(rest.substr(0, cut));
+        out += "?=";
         rest.remove_prefix(cut);
     }
     return out;
 }
 
 std::string enderecoComNome(std::string_view nome, std::string_view endereco) {
-    const std::string address = "<" + semQuebras(endereco) + ">";
+    const std::string address = enderecoEnvelope(endereco);
     if (nome.empty()) return address;
     const std::string clean = semQuebras(nome);
     if (!isAscii(clean)) return cabecalhoCodificado(clean) + " " + address;

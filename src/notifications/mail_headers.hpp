@@ -13,6 +13,9 @@ std::string cabecalhoCodificado(std::string_view value);
 // when the name is empty.
 std::string enderecoComNome(std::string_view nome, std::string_view endereco);
 
+// "<address>", as the SMTP envelope and the headers write it.
+std::string enderecoEnvelope(std::string_view endereco);
+
 // The date header value for now, in RFC 5322 form.
 std::string dataCabecalho();
 

@@ -35,7 +35,7 @@ protected:
         const long long id = base.notificacao("Email");
         const long long consulta = base.consulta(sql);
         base.vincula(id, consulta);
-        base.ajusta(id, "ASSUNTO", db::SqlValue::text("Estoque – posição de março"));
+        base.ajusta(id, "ASSUNTO", db::SqlValue::text("Estoque – posição de março das fazendas de Goiás, Mato Grosso do Sul e Paraná"));
         base.ajusta(id, "NOME_EMAIL", db::SqlValue::text("Painel Agrícola"));
         base.ajusta(id, "CORPO_MENSAGEM", db::SqlValue::text("<p>Posição às 9h:</p><LOOP_" + std::to_string(consulta) +
                                                               "><li>{PRODUTO}: {QTD}</li><FLOOP_" +
@@ -78,7 +78,7 @@ TEST_F(EmailDispatch, EveryLinkedUserGetsOneMessageOverImplicitTlsAndEachIsLogge
         EXPECT_EQ(m["mail_from"], "bi@agro.com.br");
         EXPECT_EQ(m["from"], "Painel Agrícola <bi@agro.com.br>");
         EXPECT_EQ(m["to"], address);
-        EXPECT_EQ(m["subject"], "Estoque – posição de março");
+        EXPECT_EQ(m["subject"], "Estoque – posição de março das fazendas de Goiás, Mato Grosso do Sul e Paraná");
         EXPECT_EQ(m["html_type"], "text/html");
         EXPECT_EQ(m["html_charset"], "utf-8");
         EXPECT_EQ(m["html"], expectedBody);
@@ -201,11 +201,14 @@ TEST_F(EmailDispatch, AMessageCanCarryAnAttachment) {
     test::SmtpServer server({.implicitTls = true, .user = "bi", .password = "s3nha"}, &certificate);
     useServer(server);
     enviaEmail(base.db(), {certificate.cert.string(), true},
-               {"Dashboard", "Painel", "ana@agro.com.br", "<p>Segue</p>", {{"Dashboard.pdf", "application/pdf", std::string(5000, '\x7f')}}});
+               {"Dashboard\r\nBcc: intruso@agro.com.br", "Painel", "ana@agro.com.br", "<p>Segue</p>", {{"Dashboard.pdf", "application/pdf", std::string(5000, '\x7f')}}});
     const std::vector<nlohmann::json> messages = server.messages(1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["attachments"], nlohmann::json::parse(R"([["Dashboard.pdf", "application/pdf", 5000]])"));
     EXPECT_EQ(messages[0]["html"], "<p>Segue</p>");
+    // A line break in a header value cannot add a header of its own.
+    EXPECT_EQ(messages[0]["subject"], "Dashboard  Bcc: intruso@agro.com.br");
+    EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({"ana@agro.com.br"}));
 }
 
 }  // namespace
