@@ -14,13 +14,14 @@ namespace {
 
 constexpr int kRequestTimeoutMs = 80000;
 
-// Blocks SIGINT and SIGTERM in every thread and waits for them on one thread of
+// Blocks SIGINT, SIGTERM and SIGHUP in every thread and waits for them on one thread of
 // its own, which then stops the HTTP server so that shutdown runs in order.
 std::thread stopOnSignal(httplib::Server& http) {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return std::thread([&http, signals] {
         int received = 0;
@@ -61,6 +62,12 @@ void ServerModule::configureHttp() {
     http.set_read_timeout(0, kRequestTimeoutMs * 1000);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
     http.set_mount_point("/files", config_.filesFolder.string());
+    // Without SO_REUSEPORT, so that a second server on the same port fails to
+    // start instead of silently sharing the requests.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 void ServerModule::closeOpenSessions() {
