@@ -1,12 +1,22 @@
 #include "notification_fixture.hpp"
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include "common/parameters.hpp"
 #include "database/updater.hpp"
 
 namespace vbi::test {
 
-NotificationDb::NotificationDb(const std::string& name) : test_(name) {
+NotificationDb::NotificationDb(const std::string& name, bool demoCompany) : test_(name) {
     db::Atualizador(test_.db(), "/nonexistent").atualizaBanco();
+    if (demoCompany) {
+        const std::string command = "PGPASSWORD=\"$VBI_TEST_PGPASSWORD\" psql -q -X -v ON_ERROR_STOP=1 -h \"$VBI_TEST_PGHOST\" "
+                                    "-p \"$VBI_TEST_PGPORT\" -U postgres -d " + test_.name() + " -1 -f " VBI_SOURCE_DIR
+                                    "/demo/empresa_demo.sql >/dev/null";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("the demo company could not be loaded");
+        return;
+    }
     // The company's own user table: the server reads it and never creates it.
     test_.exec("CREATE TABLE USUARIOS (SEQ_PLA_USUARIO VARCHAR(10) PRIMARY KEY, NOME_USUARIO VARCHAR(100), "
                "APELIDO VARCHAR(50), SENHA_USUARIO VARCHAR(50), NIVEL_ACESSO VARCHAR(1), EMAIL VARCHAR(200))");

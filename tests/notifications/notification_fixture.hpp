@@ -11,7 +11,9 @@ namespace vbi::test {
 
 class NotificationDb {
 public:
-    explicit NotificationDb(const std::string& name);
+    // `demoCompany`: the demo company's tables (its USUARIOS among them) are
+    // loaded from demo/ instead of a bare USUARIOS table.
+    explicit NotificationDb(const std::string& name, bool demoCompany = false);
 
     db::Database& db() { return test_.db(); }
     TestDatabase& test() { return test_; }
