@@ -4,17 +4,13 @@
 #include <stdexcept>
 
 #include "common/brazilian_format.hpp"
+#include "common/text_case.hpp"
 #include "notifications/template_text.hpp"
 
 namespace vbi::notifications {
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+bool sameIgnoringCase(const std::string& a, const std::string& b) { return maiusculas(a) == maiusculas(b); }
 
 // Runs `step`, turning any failure into `prefix` + message (+ `suffix`).
 template <typename Step>
@@ -67,7 +63,7 @@ db::ResultSet abreConsultaVinculada(db::Database& db, const VinculoConsulta& vin
     const db::ResultSet valores = db.open(filtros);
     for (const std::string& parametro : consulta.paramNames())
         for (const db::Row filtro : valores)
-            if (upper(filtro["MACRO_PARAM"].str()) == parametro) consulta.text(parametro, filtro["VALOR"].str());
+            if (maiusculas(filtro["MACRO_PARAM"].str()) == parametro) consulta.text(parametro, filtro["VALOR"].str());
     return db.open(consulta);
 }
 
@@ -169,7 +165,7 @@ std::string montaCorpoMobile(db::Database& db, long long idNotificacao, const st
                 if (modelo.find(placeholder) == std::string::npos) continue;
                 const std::string tipo = tipoCampo(db, vinculo.idConsulta, coluna);
                 const db::Field campo = rs.row(0)[static_cast<int>(col)];
-                const std::string valor = upper(tipo) == "NUMERO" ? numeroDuasCasas(campo.asDouble()) : textoCampo(campo);
+                const std::string valor = maiusculas(tipo) == "NUMERO" ? numeroDuasCasas(campo.asDouble()) : textoCampo(campo);
                 resultado = substituiTodos(resultado.empty() ? modelo : resultado, placeholder, valor);
             }
         }

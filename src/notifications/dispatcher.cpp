@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/text_case.hpp"
 #include "notifications/composition.hpp"
 #include "notifications/notification_log.hpp"
 
@@ -9,11 +10,6 @@ namespace vbi::notifications {
 namespace {
 
 constexpr auto kIntervaloProximaExecucao = std::chrono::minutes(1440);
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -43,7 +39,7 @@ void Despachante::disparaNotificacao(long long idNotificacao) {
     q.param("ID", db::SqlValue::integer(idNotificacao));
     const db::ResultSet notificacao = db_.open(q);
     if (notificacao.empty()) return;
-    if (upper(notificacao.front()["TIPO"].str()) != "MOBILE") disparaEmail(notificacao.front(), agora);
+    if (maiusculas(notificacao.front()["TIPO"].str()) != "MOBILE") disparaEmail(notificacao.front(), agora);
     else disparaPush(notificacao.front(), agora);
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/brazilian_format.hpp"
+#include "common/text_case.hpp"
 
 namespace vbi::notifications {
 namespace {
@@ -10,13 +11,8 @@ namespace {
 constexpr const char* kIconeEmail = "<p><img src=\"./files/images/emailNotificacao.png\"></p>";
 constexpr const char* kIconeCelular = "<p><img src=\"./files/images/smartphone.png\"></p>";
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string celula(const db::Row& row) {
-    const std::string icone = upper(row["TIPO_NOTIFICACAO"].str()) == "EMAIL" ? kIconeEmail : kIconeCelular;
+    const std::string icone = maiusculas(row["TIPO_NOTIFICACAO"].str()) == "EMAIL" ? kIconeEmail : kIconeCelular;
     return "<span style=\"float: left\"><p style=\"color: #adb3b8; font-weight: 400;\">" +
            escapaHtml(textoCampo(row["DATA_EXECUCAO"])) + "&nbsp;&nbsp;&nbsp; ID:  " +
            escapaHtml(textoCampo(row["ID_LOG"])) + "</p>" + "<p>" + escapaHtml(row["DESCRICAO"].str()) + "</p>" +

@@ -47,7 +47,9 @@ protected:
     }
 
     void dispatch(long long id, SegurancaEmail seguranca) {
-        Despachante(base.db(), {seguranca, {}}, [] { return kAgora; }).disparaNotificacao(id);
+        ConfiguracaoNotificacoes configuracao;
+        configuracao.email = seguranca;
+        Despachante(base.db(), configuracao, [] { return kAgora; }).disparaNotificacao(id);
     }
 
     std::vector<std::string> runTimes(long long id) {

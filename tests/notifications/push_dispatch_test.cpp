@@ -46,6 +46,8 @@ public:
         });
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
+        // stop() before the loop runs would be lost and leave it waiting forever.
+        while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~PushService() {
         http_.stop();
@@ -83,7 +85,9 @@ protected:
     }
 
     void dispatch(const ConfiguracaoPush& push) {
-        Despachante(base.db(), {{}, push}, [] { return kAgora; }).disparaNotificacao(id);
+        ConfiguracaoNotificacoes configuracao;
+        configuracao.push = push;
+        Despachante(base.db(), configuracao, [] { return kAgora; }).disparaNotificacao(id);
     }
     std::vector<std::string> sortedLog() {
         std::vector<std::string> log = base.log(id);
