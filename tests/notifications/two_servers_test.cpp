@@ -68,6 +68,9 @@ TEST(TwoServers, ADueNotificationOnTheDemoCompanysDataIsSentOnce) {
     }
     EXPECT_EQ(base.log(id), (std::vector<std::string>{"SUCESSO|Email|2|Email enviado com sucesso",
                                                       "SUCESSO|Email|4|Email enviado com sucesso"}));
+    // Both stop cleanly with their timers running.
+    EXPECT_EQ(firstServer.stop(), 0) << firstServer.output();
+    EXPECT_EQ(secondServer.stop(), 0) << secondServer.output();
 }
 
 }  // namespace
