@@ -8,6 +8,7 @@
 #include "database/error.hpp"
 #include "database/updater.hpp"
 #include "notifications/notification_timer.hpp"
+#include "server/web_front.hpp"
 
 namespace vbi {
 namespace {
@@ -61,13 +62,13 @@ void ServerModule::configureHttp() {
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
     http.set_read_timeout(0, kRequestTimeoutMs * 1000);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
-    http.set_mount_point("/files", config_.filesFolder.string());
     // Without SO_REUSEPORT, so that a second server on the same port fails to
     // start instead of silently sharing the requests.
     http.set_socket_options([](socket_t sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    web_ = std::make_unique<WebFront>(http, *database_, config_);
 }
 
 void ServerModule::closeOpenSessions() {

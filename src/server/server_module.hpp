@@ -13,6 +13,8 @@ namespace vbi::notifications { class TimerNotificacao; }
 
 namespace vbi {
 
+class WebFront;
+
 struct StartOptions {
     std::filesystem::path configFile;   // CONFIG.INI in use
     std::filesystem::path filesFolder;  // static browser files
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
+    std::unique_ptr<WebFront> web_;
 };
 
 }  // namespace vbi

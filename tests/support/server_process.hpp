@@ -26,6 +26,7 @@ public:
     std::string output() const;  // everything it printed so far
     const std::filesystem::path& folder() const { return folder_; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     std::filesystem::path folder_;

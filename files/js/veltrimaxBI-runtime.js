@@ -1,0 +1,353 @@
+/* The browser side of VeltrimaxBI: sends the user's events to the screens on
+ * the server and carries out the commands that come back, one after another. */
+(function () {
+  'use strict';
+
+  var body = document.body;
+  var csrf = body.dataset.csrf || '';
+  var leaving = false;
+  var notyf = null;
+  var vbi = window.vbi = {};
+
+  function escapeHtml(text) {
+    var div = document.createElement('div');
+    div.textContent = text == null ? '' : String(text);
+    return div.innerHTML;
+  }
+
+  /* ---- requests ---- */
+
+  function fieldsOf(root) {
+    var out = {};
+    if (!root) return out;
+    root.querySelectorAll('input[name], select[name], textarea[name]').forEach(function (el) {
+      if (el.closest('.vbi-screen') !== root) return;
+      if (el.type === 'checkbox') out[el.name] = el.checked ? '1' : '0';
+      else if (el.type === 'radio') { if (el.checked) out[el.name] = el.value; }
+      else out[el.name] = el.value;
+    });
+    return out;
+  }
+
+  function post(url, payload) {
+    return fetch(url, {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf },
+      body: JSON.stringify(payload || {})
+    }).then(function (res) {
+      return res.json().catch(function () {
+        return { commands: [{ cmd: 'alert', kind: 'error', text: 'Resposta inválida do servidor (' + res.status + ').' }] };
+      });
+    }, function () {
+      return offline().then(function () { return { commands: [] }; });
+    }).then(function (answer) {
+      return run(answer.commands || []);
+    }).finally(hideLoading);
+  }
+
+  // Sends an event to a screen with the values of its fields.
+  vbi.send = function (screenId, event, params) {
+    return post('/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event),
+                { fields: fieldsOf(document.getElementById(screenId)), params: params || {} });
+  };
+  vbi.open = function (form) { return post('/open', { form: form }); };
+  vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };
+
+  /* ---- lost connection ---- */
+
+  var offlineWait = null;
+  function offline() {
+    if (offlineWait) return offlineWait;
+    var box = document.getElementById('vbi-offline');
+    var text = box.querySelector('span');
+    text.textContent = 'Erro de conexão';
+    box.hidden = false;
+    offlineWait = new Promise(function (resolve) {
+      function retry() {
+        text.textContent = 'Reconectando...';
+        fetch('/alive', { cache: 'no-store' }).then(function (res) {
+          if (!res.ok) throw new Error();
+          box.hidden = true;
+          offlineWait = null;
+          resolve();
+        }).catch(function () { setTimeout(retry, 2000); });
+      }
+      setTimeout(retry, 1500);
+    });
+    return offlineWait;
+  }
+
+  /* ---- masks ---- */
+
+  function showLoading() { document.getElementById('vbi-loading').hidden = false; }
+  function hideLoading() { document.getElementById('vbi-loading').hidden = true; }
+
+  function hold(screenId, text) {
+    var host = (screenId && document.getElementById(screenId)) || body;
+    release(screenId);
+    var mask = document.createElement('div');
+    mask.className = 'vbi-hold';
+    mask.innerHTML = '<div class="vbi-hold-box"><img src="/files/Images/loading.gif" alt=""><span></span></div>';
+    mask.querySelector('span').textContent = text || '';
+    host.appendChild(mask);
+  }
+  function release(screenId) {
+    var host = (screenId && document.getElementById(screenId)) || body;
+    host.querySelectorAll(':scope > .vbi-hold').forEach(function (m) { m.remove(); });
+  }
+
+  /* ---- tabs and windows ---- */
+
+  function tabsOf() { return document.querySelector('[data-tabs]'); }
+
+  function activateTab(key) {
+    var tabs = tabsOf();
+    if (!tabs) return;
+    tabs.querySelectorAll('[data-tab]').forEach(function (a) { a.classList.toggle('active', a.dataset.tab === key); });
+    tabs.querySelectorAll('[data-pane]').forEach(function (p) { p.classList.toggle('active', p.dataset.pane === key); });
+    $(window).trigger('resize');
+  }
+
+  function removeTab(key) {
+    var tabs = tabsOf();
+    if (!tabs) return;
+    var link = tabs.querySelector('[data-tab="' + key + '"]');
+    var pane = tabs.querySelector('[data-pane="' + key + '"]');
+    var wasActive = link && link.classList.contains('active');
+    if (link) link.parentNode.remove();
+    if (pane) pane.remove();
+    if (wasActive) {
+      var links = tabs.querySelectorAll('[data-tab]');
+      if (links.length) activateTab(links[links.length - 1].dataset.tab);
+    }
+  }
+
+  function openTab(c) {
+    var tabs = tabsOf();
+    if (!tabs) return;
+    var item = document.createElement('li');
+    item.className = 'nav-item';
+    item.innerHTML = '<a href="#" class="nav-link"><span></span><button type="button" class="vbi-tab-close" title="Fechar">&times;</button></a>';
+    var link = item.firstChild;
+    link.dataset.tab = c.screen;
+    link.querySelector('span').textContent = c.caption;
+    tabs.querySelector('[data-tab-row]').appendChild(item);
+    var pane = document.createElement('div');
+    pane.className = 'vbi-tab-pane';
+    pane.dataset.pane = c.screen;
+    tabs.querySelector('[data-tab-panes]').appendChild(pane);
+    $(pane).html(c.html);
+    activateTab(c.screen);
+  }
+
+  function openWindow(c) {
+    var backdrop = document.createElement('div');
+    backdrop.className = 'vbi-window-backdrop';
+    backdrop.dataset.window = c.screen;
+    backdrop.innerHTML = '<div class="vbi-window"><div class="vbi-window-header"><span class="vbi-window-title"></span>' +
+      '<button type="button" class="vbi-window-close" title="Fechar">&times;</button></div><div class="vbi-window-body"></div></div>';
+    var win = backdrop.firstChild;
+    win.querySelector('.vbi-window-title').textContent = c.title || '';
+    if (c.maximised) win.classList.add('vbi-window-maximised');
+    else { if (c.width) win.style.width = c.width + 'px'; if (c.height) win.style.height = c.height + 'px'; }
+    body.appendChild(backdrop);
+    $(win.querySelector('.vbi-window-body')).html(c.html);
+  }
+
+  function closeScreen(screenId) {
+    var win = document.querySelector('[data-window="' + screenId + '"]');
+    if (win) win.remove();
+    removeTab(screenId);
+    var el = document.getElementById(screenId);
+    if (el) el.remove();
+  }
+
+  /* ---- commands ---- */
+
+  function growl(c) {
+    if (!notyf) {
+      notyf = new Notyf({
+        position: { x: 'right', y: 'top' },
+        types: [{ type: 'info', background: '#2f7cc0', icon: false }]
+      });
+    }
+    notyf.open({ type: c.kind, message: escapeHtml(c.text), duration: c.ms, dismissible: true });
+  }
+
+  var handlers = {
+    alert: function (c) {
+      return Swal.fire({ icon: c.kind, text: c.text, confirmButtonText: 'OK', allowOutsideClick: false });
+    },
+    ask: function (c) {
+      return Swal.fire({ icon: 'question', text: c.text, showCancelButton: true, confirmButtonText: 'Sim',
+                         cancelButtonText: 'Não', allowOutsideClick: false })
+        .then(function (r) { return vbi.send(c.screen, c.event, { resposta: r.isConfirmed ? 'sim' : 'nao' }); });
+    },
+    growl: growl,
+    hold: function (c) { hold(c.screen, c.text); },
+    release: function (c) { release(c.screen); },
+    endLoading: hideLoading,
+    openTab: openTab,
+    activateTab: function (c) { activateTab(c.screen); },
+    openWindow: openWindow,
+    close: function (c) { closeScreen(c.screen); },
+    replace: function (c) {
+      var el = document.getElementById(c.screen);
+      if (el) $(el).replaceWith(c.html);
+    },
+    download: function (c) {
+      var a = document.createElement('a');
+      a.href = c.url;
+      a.download = '';
+      body.appendChild(a);
+      a.click();
+      a.remove();
+    },
+    script: function (c) { (new Function(c.code))(); },
+    navigate: function (c) { leaving = true; window.location.href = c.url; }
+  };
+
+  function run(commands) {
+    return commands.reduce(function (previous, c) {
+      return previous.then(function () {
+        var handler = handlers[c.cmd];
+        return handler ? handler(c) : undefined;
+      });
+    }, Promise.resolve());
+  }
+  vbi.run = run;
+
+  /* ---- the user's gestures ---- */
+
+  function paramsOf(el) {
+    var params = {};
+    Object.keys(el.dataset).forEach(function (key) {
+      if (key.indexOf('param') === 0 && key.length > 5) params[key.charAt(5).toLowerCase() + key.slice(6)] = el.dataset[key];
+    });
+    return params;
+  }
+
+  function menu() { return document.querySelector('[data-menu]'); }
+  function setMenuCollapsed(collapsed) {
+    var m = menu();
+    if (m) m.classList.toggle('vbi-menu-collapsed', collapsed);
+  }
+
+  function sendFrom(el, event) {
+    var root = el.closest('.vbi-screen');
+    if (!root) return;
+    if (el.hasAttribute('data-loading')) showLoading();
+    vbi.send(root.id, event, paramsOf(el));
+  }
+
+  document.addEventListener('click', function (e) {
+    var el = e.target.closest('[data-menu-toggle], [data-expand], [data-click], [data-tab], [data-clear-for], .vbi-window-close');
+    if (!el) return;
+    if (el.matches('a')) e.preventDefault();
+
+    if (el.classList.contains('vbi-window-close')) {
+      var win = el.closest('[data-window]');
+      vbi.close(win.dataset.window);
+      closeScreen(win.dataset.window);
+      return;
+    }
+    if (el.hasAttribute('data-tab')) {
+      if (e.target.closest('.vbi-tab-close')) {
+        var key = el.dataset.tab;
+        removeTab(key);
+        vbi.close(key);
+      } else {
+        activateTab(el.dataset.tab);
+      }
+      return;
+    }
+    if (el.hasAttribute('data-clear-for')) {
+      var input = el.closest('.vbi-screen').querySelector('[name="' + el.dataset.clearFor + '"]');
+      if (input) { input.value = ''; input.focus(); }
+      return;
+    }
+    if (el.hasAttribute('data-menu-toggle')) {
+      var m = menu();
+      setMenuCollapsed(!m.classList.contains('vbi-menu-collapsed'));
+      return;
+    }
+    if (el.hasAttribute('data-expand')) {
+      var list = el.parentNode.querySelector('.vbi-tree-options');
+      var m2 = menu();
+      if (m2 && m2.classList.contains('vbi-menu-collapsed')) { setMenuCollapsed(false); list.hidden = false; }
+      else if (list) list.hidden = !list.hidden;
+      return;
+    }
+    if (el.classList.contains('vbi-tree-option')) setMenuCollapsed(true);
+    sendFrom(el, el.dataset.click);
+  });
+
+  // Enter moves to the next field, Shift+Enter to the previous one; the form's
+  // data-f10 event is sent by F10.
+  document.addEventListener('keydown', function (e) {
+    var form = e.target.closest && e.target.closest('[data-enter-navigates]');
+    if (!form) return;
+    if (e.key === 'F10' && form.dataset.f10) {
+      e.preventDefault();
+      var trigger = form.querySelector('[data-click="' + form.dataset.f10 + '"]') || form;
+      sendFrom(trigger, form.dataset.f10);
+      return;
+    }
+    if (e.key !== 'Enter') return;
+    var stops = Array.prototype.filter.call(form.querySelectorAll('input, select, textarea, button'), function (el) {
+      return el.tabIndex >= 0 && !el.disabled && el.offsetParent !== null;
+    });
+    var at = stops.indexOf(e.target);
+    if (at < 0 || e.target.tagName === 'TEXTAREA') return;
+    if (!e.shiftKey && e.target.tagName === 'BUTTON') return;  // Enter on a button presses it
+    e.preventDefault();
+    var next = stops[at + (e.shiftKey ? -1 : 1)];
+    if (next) next.focus();
+  });
+
+  document.addEventListener('input', function (e) {
+    var el = e.target;
+    if (!el.hasAttribute || !el.hasAttribute('data-uppercase')) return;
+    var start = el.selectionStart, end = el.selectionEnd;
+    var upper = el.value.toUpperCase();
+    if (upper !== el.value) {
+      el.value = upper;
+      try { el.setSelectionRange(start, end); } catch (ignored) { /* not every input type has a selection */ }
+    }
+  });
+
+  /* ---- page behaviour ---- */
+
+  // The browser's own right-click menu is off; pull-to-refresh is off in the style sheet.
+  document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // The look is remembered per browser.
+  var theme = localStorage.getItem('vbi.tema') || 'emerald';
+  document.documentElement.dataset.tema = theme;
+  vbi.setTheme = function (name) { localStorage.setItem('vbi.tema', name); document.documentElement.dataset.tema = name; };
+
+  // The back button asks before leaving the application.
+  history.pushState({ vbi: true }, '');
+  window.addEventListener('popstate', function () {
+    Swal.fire({ icon: 'question', text: 'Deseja sair do VeltrimaxBI?', showCancelButton: true,
+                confirmButtonText: 'Sim', cancelButtonText: 'Não', allowOutsideClick: false })
+      .then(function (r) {
+        if (r.isConfirmed) { leaving = true; history.back(); }
+        else history.pushState({ vbi: true }, '');
+      });
+  });
+  // A page going away (browser or tab closed) tells the server, which ends the
+  // session unless the page comes back at once (a reload).
+  window.addEventListener('pagehide', function (e) {
+    if (e.persisted || !csrf) return;
+    navigator.sendBeacon('/bye', new Blob([JSON.stringify({ csrf: csrf, page: body.dataset.page })], { type: 'text/plain' }));
+  });
+  window.addEventListener('beforeunload', function (e) {
+    if (leaving || !document.querySelector('.vbi-main, .vbi-inicio-mobile')) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  run(JSON.parse(body.dataset.commands || '[]'));
+})();

@@ -1,0 +1,76 @@
+#include "navigation/main_window.hpp"
+
+#include "web/context.hpp"
+#include "web/errors.hpp"
+
+namespace vbi::nav {
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+TMainForm::TMainForm() {
+    on("menuClick", &TMainForm::menuClick);
+    on("logout", &TMainForm::logout);
+}
+
+void TMainForm::create(web::Context& ctx) {
+    menu_ = montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
+}
+
+web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
+    web::TemplateData entries{web::TemplateData::type::list};
+    for (const MenuNode& entry : menu) {
+        web::TemplateData options{web::TemplateData::type::list};
+        for (const MenuNode& option : entry.options) {
+            web::TemplateData o;
+            o.set("caption", option.caption);
+            o.set("icon", option.icon);
+            o.set("opcao", std::to_string(option.opcaoId));
+            options.push_back(o);
+        }
+        web::TemplateData e;
+        const std::string kind = upper(entry.caption);
+        e.set("caption", entry.caption);
+        e.set("icon", entry.icon);
+        e.set("isMenu", kind == "MENU");
+        e.set("isLogout", kind == "LOGOUT");
+        e.set("hasOptions", !entry.options.empty());
+        e.set("options", options);
+        entries.push_back(e);
+    }
+    web::TemplateData data;
+    data.set("entries", entries);
+    return data;
+}
+
+std::string TMainForm::render(web::Context&) { return web::renderTemplate("navigation/main_window", dadosDoMenu(menu_)); }
+
+void TMainForm::menuClick(web::Context& ctx, const web::Event& event) {
+    const std::string opcao = event.param("opcao");
+    for (const MenuNode& entry : menu_)
+        for (const MenuNode& option : entry.options)
+            if (std::to_string(option.opcaoId) == opcao) return abreOpcao(ctx, option);
+    throw web::AccessDenied("a opção " + opcao + " não está no menu deste usuário");
+}
+
+void TMainForm::logout(web::Context& ctx, const web::Event&) {
+    ctx.endSession(web::EndReason::Logout);
+    ctx.browser().navigate("/");
+}
+
+void abreOpcao(web::Context& ctx, const MenuNode& opcao) {
+    if (web::Screen* aberta = ctx.session().findTab(opcao.caption)) {
+        ctx.activate(*aberta);
+        return;
+    }
+    ctx.valores().IDDashboardMenuSel = opcao.idDashboard;
+    ctx.valores().DescDashboardSel = opcao.caption;
+    ctx.openTab(opcao.form, opcao.caption, opcao.opcaoId);
+}
+
+}  // namespace vbi::nav

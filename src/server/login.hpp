@@ -1,0 +1,27 @@
+#pragma once
+// The login check shared by the login form, the start URL and the phone app.
+#include <optional>
+#include <string>
+
+#include "database/database.hpp"
+#include "server/config.hpp"
+
+namespace vbi {
+
+struct UsuarioValido {
+    std::string seqPlaUsuario;  // USUARIOS.SEQ_PLA_USUARIO
+    std::string loginUsuario;   // USUARIOS.APELIDO as stored
+};
+
+// Login names and passwords match without regard to letter case and to blanks
+// typed inside them; users whose NIVEL_ACESSO is "X" (or NULL) are not found.
+// Stored passwords are deciphered when "Senha_Criptografada" is exactly "S".
+std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
+                                         const ServerConfig& config);
+
+// Trims both ends and removes every blank inside.
+std::string semBrancos(const std::string& text);
+// Upper case of ASCII and Latin-1 letters in UTF-8 text.
+std::string maiusculas(const std::string& text);
+
+}  // namespace vbi

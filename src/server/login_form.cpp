@@ -1,0 +1,41 @@
+#include "server/login_form.hpp"
+
+#include "server/login.hpp"
+#include "server/main_module.hpp"
+#include "web/context.hpp"
+#include "web/templates.hpp"
+
+namespace vbi {
+
+TfmLogin::TfmLogin() { on("btnLoginClick", &TfmLogin::btnLoginClick); }
+
+std::string TfmLogin::render(web::Context&) { return web::renderTemplate("server/login_form", web::TemplateData()); }
+
+void TfmLogin::btnLoginClick(web::Context& ctx, const web::Event& event) {
+    web::SessionValues& v = ctx.valores();
+    v.UsuarioDigitado = event.field("usuario");
+    v.SenhaDigitada = event.field("senha");
+    if (semBrancos(v.UsuarioDigitado).empty() || semBrancos(v.SenhaDigitada).empty()) return;
+
+    bool valido = false;
+    if (const std::optional<UsuarioValido> usuario = validaLogin(v.UsuarioDigitado, v.SenhaDigitada, ctx.db(), ctx.config())) {
+        v.UsuarioLogado = usuario->seqPlaUsuario;
+        v.LoginUsuario = usuario->loginUsuario;
+        valido = true;
+    } else {
+        ctx.browser().alert(web::AlertKind::Error, kInvalido);
+        ++tentativas_;
+    }
+    v.SenhaDigitada.clear();  // not kept once checked
+    if (tentativas_ > kMaxTentativas) {
+        ctx.browser().alert(web::AlertKind::Error, kExcesso);
+        ctx.endSession(web::EndReason::TooManyLogins);
+        ctx.browser().navigate("/");
+        return;
+    }
+    if (!valido) return;
+    MainModule::of(ctx).concluiLogin(ctx);
+    ctx.browser().navigate("/");
+}
+
+}  // namespace vbi

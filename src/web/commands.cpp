@@ -1,0 +1,75 @@
+#include "web/commands.hpp"
+
+namespace vbi::web {
+namespace {
+
+constexpr int kGrowlMs = 3000;
+constexpr int kGrowlErrorMs = 8000;
+
+const char* alertName(AlertKind kind) {
+    switch (kind) {
+        case AlertKind::Success: return "success";
+        case AlertKind::Error: return "error";
+        case AlertKind::Info: return "info";
+    }
+    return "info";
+}
+
+const char* growlName(GrowlKind kind) {
+    switch (kind) {
+        case GrowlKind::Success: return "success";
+        case GrowlKind::Error: return "error";
+        case GrowlKind::Info: return "info";
+    }
+    return "info";
+}
+
+}  // namespace
+
+void Commands::alert(AlertKind kind, const std::string& text) {
+    add({{"cmd", "alert"}, {"kind", alertName(kind)}, {"text", text}});
+}
+
+void Commands::ask(const std::string& text, const std::string& screenId, const std::string& onAnswer) {
+    add({{"cmd", "ask"}, {"text", text}, {"screen", screenId}, {"event", onAnswer}});
+}
+
+void Commands::growl(GrowlKind kind, const std::string& text) {
+    add({{"cmd", "growl"}, {"kind", growlName(kind)}, {"text", text},
+         {"ms", kind == GrowlKind::Error ? kGrowlErrorMs : kGrowlMs}});
+}
+
+void Commands::hold(const std::string& screenId, const std::string& text) {
+    add({{"cmd", "hold"}, {"screen", screenId}, {"text", text}});
+}
+
+void Commands::release(const std::string& screenId) { add({{"cmd", "release"}, {"screen", screenId}}); }
+
+void Commands::endLoading() { add({{"cmd", "endLoading"}}); }
+
+void Commands::openTab(const std::string& screenId, const std::string& caption, const std::string& html, bool closable) {
+    add({{"cmd", "openTab"}, {"screen", screenId}, {"caption", caption}, {"html", html}, {"closable", closable}});
+}
+
+void Commands::activateTab(const std::string& screenId) { add({{"cmd", "activateTab"}, {"screen", screenId}}); }
+
+void Commands::openWindow(const std::string& screenId, const std::string& title, const std::string& html, WindowSize size) {
+    add({{"cmd", "openWindow"}, {"screen", screenId}, {"title", title}, {"html", html},
+         {"width", size.width}, {"height", size.height}, {"maximised", size.maximised}});
+}
+
+void Commands::closeScreen(const std::string& screenId) { add({{"cmd", "close"}, {"screen", screenId}}); }
+
+void Commands::replace(const std::string& screenId, const std::string& html) {
+    add({{"cmd", "replace"}, {"screen", screenId}, {"html", html}});
+}
+
+void Commands::download(const std::string& url) { add({{"cmd", "download"}, {"url", url}}); }
+
+void Commands::script(const std::string& code) { add({{"cmd", "script"}, {"code", code}}); }
+
+void Commands::navigate(const std::string& url) { add({{"cmd", "navigate"}, {"url", url}}); }
+
+std::string Commands::toJson() const { return nlohmann::json{{"commands", list_}}.dump(); }
+
+}  // namespace vbi::web

@@ -1,0 +1,53 @@
+#pragma once
+// What the server asks the browser to do, in order, in answer to one request.
+// The runtime script (files/js/veltrimaxBI-runtime.js) carries them out one
+// after the other; an alert waits for its button before the next command runs.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace vbi::web {
+
+enum class AlertKind { Success, Error, Info };
+enum class GrowlKind { Success, Error, Info };
+
+struct WindowSize {
+    int width = 0;   // pixels; ignored when maximised
+    int height = 0;
+    bool maximised = false;
+};
+
+class Commands {
+public:
+    // Modal boxes with one "OK" button.
+    void alert(AlertKind kind, const std::string& text);
+    // A question with "Sim" and "Não"; the answer comes back to the screen as
+    // the event `onAnswer` with the parameter "resposta" = "sim" or "nao".
+    void ask(const std::string& text, const std::string& screenId, const std::string& onAnswer);
+    // Corner notices: 3000 ms for success and information, 8000 ms for errors.
+    void growl(GrowlKind kind, const std::string& text);
+    // The hold mask with a text over a screen (or the whole page when empty).
+    void hold(const std::string& screenId, const std::string& text);
+    void release(const std::string& screenId);
+    // The main window's loading mask "Carregando..." ends with the response;
+    // a screen can end it earlier.
+    void endLoading();
+
+    void openTab(const std::string& screenId, const std::string& caption, const std::string& html, bool closable);
+    void activateTab(const std::string& screenId);
+    void openWindow(const std::string& screenId, const std::string& title, const std::string& html, WindowSize size);
+    void closeScreen(const std::string& screenId);   // tab or window
+    void replace(const std::string& screenId, const std::string& html);
+    void download(const std::string& url);
+    void script(const std::string& code);            // server-built script only
+    void navigate(const std::string& url);           // leaves the page (logout, session gone)
+
+    bool empty() const { return list_.empty(); }
+    const nlohmann::json& list() const { return list_; }
+    std::string toJson() const;
+
+private:
+    void add(nlohmann::json command) { list_.push_back(std::move(command)); }
+    nlohmann::json list_ = nlohmann::json::array();
+};
+
+}  // namespace vbi::web

@@ -1,0 +1,77 @@
+#include "web/context.hpp"
+
+#include "web/session_store.hpp"
+#include "web/templates.hpp"
+
+namespace vbi::web {
+
+Screen& Context::place(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
+                       const std::string& caption, const Screen* opener, std::optional<long long> grantOption) {
+    Screen& placed = session_.adopt(std::move(screen), className, placement, caption, opener, grantOption);
+    try {
+        placed.create(*this);
+    } catch (...) {
+        session_.release(placed);  // a screen that could not be created opens nothing
+        throw;
+    }
+    return placed;
+}
+
+Screen& Context::openTab(const std::string& form, const std::string& caption, std::optional<long long> grantOption) {
+    const std::string className = "T" + form;
+    std::unique_ptr<Screen> screen = ScreenRegistry::instance().create(className);
+    Screen& tab = place(std::move(screen), className, Placement::Tab, caption, nullptr, grantOption);
+    commands_.openTab(tab.id(), caption, html(tab), true);
+    return tab;
+}
+
+Screen& Context::openWindow(std::unique_ptr<Screen> screen, const std::string& className, const Screen& opener,
+                            const std::string& title, WindowSize size) {
+    Screen& window = place(std::move(screen), className, Placement::Window, title, &opener, std::nullopt);
+    commands_.openWindow(window.id(), title, html(window), size);
+    return window;
+}
+
+Screen& Context::openWindow(const std::string& form, const Screen& opener, const std::string& title, WindowSize size) {
+    const std::string className = "T" + form;
+    return openWindow(ScreenRegistry::instance().create(className), className, opener, title, size);
+}
+
+Screen& Context::setPage(std::unique_ptr<Screen> screen, const std::string& className) {
+    closeAll();
+    return place(std::move(screen), className, Placement::Page, "", nullptr, std::nullopt);
+}
+
+void Context::close(Screen& screen) {
+    const bool removeFromPage = screen.placement() != Placement::Page;
+    const std::string id = screen.id();
+    for (Screen* s : session_.withDescendants(screen)) {
+        s->closing(*this);
+        session_.release(*s);
+    }
+    if (removeFromPage) commands_.closeScreen(id);
+}
+
+void Context::closeAll() {
+    std::vector<std::string> roots;
+    for (const Screen* s : session_.screens())
+        if (s->openerId().empty()) roots.push_back(s->id());
+    for (const std::string& id : roots)
+        if (Screen* s = session_.find(id)) close(*s);
+}
+
+void Context::offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType) {
+    const std::string token = randomToken();
+    session_.downloads[token] = {file, fileName, contentType};
+    commands_.download("/download/" + token);
+}
+
+std::string Context::html(Screen& screen) {
+    TemplateData data;
+    data.set("id", screen.id());
+    data.set("className", screen.className());
+    data.set("body", screen.render(*this));
+    return renderTemplate("web/screen", data);
+}
+
+}  // namespace vbi::web

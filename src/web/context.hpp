@@ -1,0 +1,96 @@
+#pragma once
+// What a screen's code reaches during one request: its session and values,
+// the database, the settings, the browser's command list, and the operations
+// that place, refresh and close screens.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "database/database.hpp"
+#include "server/config.hpp"
+#include "web/commands.hpp"
+#include "web/session.hpp"
+
+namespace vbi::web {
+
+class Application;
+
+struct Services {
+    db::Database& database;
+    const ServerConfig& config;
+    Application& application;
+};
+
+class Context {
+public:
+    Context(Session& session, Services services, Commands& commands)
+        : session_(session), services_(services), commands_(commands) {}
+
+    Session& session() { return session_; }
+    SessionValues& valores() { return session_.values; }
+    db::Database& db() { return services_.database; }
+    const ServerConfig& config() const { return services_.config; }
+    Application& application() { return services_.application; }
+    Commands& browser() { return commands_; }
+
+    // Creates "T" + form (ClassNotFound when none) in a new closable tab.
+    Screen& openTab(const std::string& form, const std::string& caption, std::optional<long long> grantOption);
+    // Creates a window opened by `opener` (it inherits the opener's grant).
+    Screen& openWindow(std::unique_ptr<Screen> screen, const std::string& className, const Screen& opener,
+                       const std::string& title, WindowSize size);
+    Screen& openWindow(const std::string& form, const Screen& opener, const std::string& title, WindowSize size);
+    // The screen that fills the page (login form, main window).
+    Screen& setPage(std::unique_ptr<Screen> screen, const std::string& className);
+    void activate(const Screen& tab) { commands_.activateTab(tab.id()); }
+    // Sends the screen's HTML again.
+    void refresh(Screen& screen) { commands_.replace(screen.id(), html(screen)); }
+    // Frees the screen and what it opened, and removes them from the page.
+    void close(Screen& screen);
+    // Frees every screen of the session.
+    void closeAll();
+    // The screen's HTML inside its root element.
+    std::string html(Screen& screen);
+
+    // Makes the browser download the file under the given name.
+    void offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType);
+
+    // Ends the web session once this request is answered; the browser then
+    // comes back to a fresh login form.
+    void endSession(EndReason reason) { endRequested_ = reason; }
+    std::optional<EndReason> endRequested() const { return endRequested_; }
+    // A new cookie token, sent with this response (at login).
+    void renewSessionToken() { renewToken_ = true; }
+    bool renewTokenRequested() const { return renewToken_; }
+
+private:
+    Screen& place(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
+                  const std::string& caption, const Screen* opener, std::optional<long long> grantOption);
+
+    Session& session_;
+    Services services_;
+    Commands& commands_;
+    bool renewToken_ = false;
+    std::optional<EndReason> endRequested_;
+};
+
+// What the web layer asks of the system; the session module answers.
+class Application {
+public:
+    virtual ~Application() = default;
+    // A new web session (before its first page).
+    virtual void sessionCreated(Context& ctx) = 0;
+    // Places (ctx.setPage) the screen that fills a freshly loaded page: the
+    // main window when the session is logged in, otherwise the automatic login
+    // from the start URL's parameters and then the login form; or ends the session.
+    virtual void startPage(Context& ctx, const std::map<std::string, std::string>& urlParams) = 0;
+    // True when the logged-in user holds the grant of that menu option.
+    virtual bool holdsGrant(Context& ctx, long long option) = 0;
+    // Opens the screen `form` asked for by URL, as a click on the user's
+    // granted option for it would; AccessDenied when the user holds none.
+    virtual void openByName(Context& ctx, const std::string& form) = 0;
+    // After the session left the live list (logout, time-out, ...).
+    virtual void sessionEnded(Session& session, EndReason reason) = 0;
+};
+
+}  // namespace vbi::web

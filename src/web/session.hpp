@@ -1,0 +1,96 @@
+#pragma once
+// One browser's web session: its values, its screens and its lock. The
+// requests of a session run one at a time under `mutex()`.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/commands.hpp"
+#include "web/screen.hpp"
+#include "web/session_values.hpp"
+
+namespace vbi::web {
+
+struct ClientInfo {
+    std::string address;    // the client's IP address
+    std::string userAgent;  // the browser's user-agent header
+};
+
+enum class EndReason { Logout, Timeout, BrowserClosed, TooManyLogins, Terminated, Shutdown };
+
+class Session {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Session(std::string sessaoId, std::string cookieToken, std::string csrfToken, ClientInfo client);
+    ~Session();
+
+    std::mutex& mutex() { return mutex_; }
+    SessionValues values;
+    ClientInfo client;
+
+    const std::string& cookieToken() const { return cookieToken_; }
+    const std::string& csrfToken() const { return csrfToken_; }
+    Clock::time_point lastRequest() const { return Clock::time_point(Clock::duration(lastRequest_.load())); }
+    std::chrono::system_clock::time_point lastRequestWallClock() const {
+        return std::chrono::system_clock::time_point(std::chrono::system_clock::duration(lastRequestWall_.load()));
+    }
+    // Every request; it also cancels a pending browser close.
+    void touch();
+    bool ended() const { return ended_; }
+
+    // The page that holds the session's screens: each page load gets the next
+    // number, so a page replaced by a newer one (another tab, a reload) no
+    // longer speaks for the session.
+    long long newPage() { return ++page_; }
+    long long page() const { return page_; }
+    // The page said it is going away (the browser or tab closed, or it left).
+    void closing() { closingSince_ = Clock::now().time_since_epoch().count(); }
+    std::optional<Clock::time_point> closingSince() const {
+        const Clock::rep since = closingSince_.load();
+        return since == 0 ? std::nullopt : std::optional(Clock::time_point(Clock::duration(since)));
+    }
+
+    // Takes ownership of a screen and gives it its place; answers it.
+    Screen& adopt(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
+                  const std::string& caption, const Screen* opener, std::optional<long long> grantOption);
+    Screen* find(const std::string& screenId) const;
+    Screen* findTab(const std::string& caption) const;
+    // The screen and every screen it opened, most recent first.
+    std::vector<Screen*> withDescendants(const Screen& screen) const;
+    void release(const Screen& screen);  // frees it; children are released by the caller first
+    std::vector<Screen*> screens() const;
+
+    // Files offered for download, by their one-time token.
+    struct Download {
+        std::filesystem::path file;
+        std::string fileName;
+        std::string contentType;
+    };
+    std::map<std::string, Download> downloads;
+
+    // Commands kept for the next page the browser loads (after a redirect).
+    Commands pending;
+
+private:
+    friend class SessionStore;
+    std::mutex mutex_;
+    std::string cookieToken_;
+    std::string csrfToken_;
+    // Written by the session's own requests, read by the store's time-out sweep.
+    std::atomic<Clock::rep> lastRequest_{0};
+    std::atomic<std::chrono::system_clock::rep> lastRequestWall_{0};
+    std::atomic<bool> ended_{false};
+    std::atomic<Clock::rep> closingSince_{0};
+    long long page_ = 0;
+    long long nextScreenNumber_ = 1;
+    std::vector<std::unique_ptr<Screen>> screens_;
+};
+
+}  // namespace vbi::web

@@ -1,0 +1,360 @@
+#include "web/web_application.hpp"
+
+#include <csignal>
+#include <fstream>
+#include <httplib.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
+
+#include "database/error.hpp"
+#include "web/errors.hpp"
+#include "web/platform.hpp"
+#include "web/templates.hpp"
+
+namespace vbi::web {
+namespace {
+
+// A page that says it is going away has this long to come back (a reload)
+// before its session counts as closed by the browser.
+constexpr long long kCloseGraceMs = 10000;
+constexpr const char* kJson = "application/json; charset=UTF-8";
+constexpr const char* kHtml = "text/html; charset=UTF-8";
+constexpr const char* kStaticCache = "public, max-age=31536000, immutable";
+constexpr const char* kBadToken = "Requisição recusada: a página expirou. Recarregue a página e tente novamente.";
+
+std::string cookieValue(const httplib::Request& req, const std::string& name) {
+    const std::string header = req.get_header_value("Cookie");
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        std::string part = header.substr(pos, end - pos);
+        part.erase(0, part.find_first_not_of(' '));
+        const size_t eq = part.find('=');
+        if (eq != std::string::npos && part.substr(0, eq) == name) return part.substr(eq + 1);
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::string sessionCookie(const std::string& token) {
+    return std::string(WebApplication::kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
+}
+
+std::string expiredCookie() {
+    return std::string(WebApplication::kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+ClientInfo clientOf(const httplib::Request& req) { return {req.remote_addr, req.get_header_value("User-Agent")}; }
+
+void answerJson(httplib::Response& res, int status, const Commands& commands) {
+    res.status = status;
+    res.set_content(commands.toJson(), kJson);
+    res.set_header("Cache-Control", "no-store");
+}
+
+}  // namespace
+
+WebApplication::WebApplication(Services services, Settings settings)
+    : services_(services),
+      settings_(std::move(settings)),
+      store_(settings_.sessionTimeout, std::min(settings_.sessionTimeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
+      assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)) {}
+
+WebApplication::~WebApplication() {
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
+}
+
+void WebApplication::install(httplib::Server& http) {
+    http.set_mount_point("/files", settings_.filesFolder.string(), {{"Cache-Control", kStaticCache}});
+    http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { page(req, res); });
+    http.Post(R"(/s/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
+              [this](const httplib::Request& req, httplib::Response& res) { screenEvent(req, res); });
+    http.Post(R"(/close/([A-Za-z0-9_]+))", [this](const httplib::Request& req, httplib::Response& res) { closeScreen(req, res); });
+    http.Post("/open", [this](const httplib::Request& req, httplib::Response& res) { openScreen(req, res); });
+    http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) { download(req, res); });
+    http.Post("/bye", [this](const httplib::Request& req, httplib::Response& res) { pageClosing(req, res); });
+    http.Get("/alive", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    http.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& res) {
+        std::ifstream in(settings_.filesFolder / "Images" / "favicon.ico", std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        res.set_content(data.str(), "image/x-icon");
+        res.set_header("Cache-Control", "public, max-age=86400");
+    });
+
+    const auto period = std::clamp(settings_.sessionTimeout / 8, std::chrono::milliseconds(200), std::chrono::milliseconds(5000));
+    sweeper_ = std::thread([this, period] {
+        // Process signals (SIGTERM, SIGINT) belong to the server's own waiting thread.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock lock(sweepMutex_);
+        while (!sweepWake_.wait_for(lock, period, [this] { return stopping_; })) {
+            lock.unlock();
+            sweepExpired();
+            lock.lock();
+        }
+    });
+}
+
+std::shared_ptr<Session> WebApplication::sessionOf(const httplib::Request& req) {
+    const std::string token = cookieValue(req, kCookieName);
+    return token.empty() ? nullptr : store_.find(token);
+}
+
+void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<Session> session = sessionOf(req);
+    std::unique_lock lock = session ? std::unique_lock(session->mutex()) : std::unique_lock<std::mutex>();
+    const bool created = !session || session->ended();  // ended while this request waited for its lock
+    if (created) {
+        if (lock) lock.unlock();
+        session = store_.create(clientOf(req));
+        lock = std::unique_lock(session->mutex());
+    }
+    session->touch();
+    session->client = clientOf(req);
+    session->values.PlataformaCliente = plataformaDoAgente(session->client.userAgent);
+
+    Commands commands;
+    std::swap(commands, session->pending);
+    Context ctx(*session, services_, commands);
+    std::map<std::string, std::string> urlParams;
+    for (const auto& [key, value] : req.params) urlParams.emplace(key, value);
+
+    std::string screenHtml;
+    try {
+        if (created) services_.application.sessionCreated(ctx);
+        services_.application.startPage(ctx, urlParams);
+    } catch (const std::exception& e) {
+        commands.alert(AlertKind::Error, e.what());
+    }
+
+    const bool ended = ctx.endRequested().has_value();
+    if (ended) {
+        store_.remove(*session);
+        finish(*session, *ctx.endRequested());
+        res.set_header("Set-Cookie", expiredCookie());
+    } else if (created || ctx.renewTokenRequested()) {
+        if (ctx.renewTokenRequested() && !created) store_.renewToken(*session);
+        res.set_header("Set-Cookie", sessionCookie(session->cookieToken()));
+    }
+
+    // A password in the address is not kept there: the browser is sent on to
+    // the bare address and the commands wait for that page.
+    if (!ended && (urlParams.count("usuario") || urlParams.count("senha"))) {
+        session->pending = std::move(commands);
+        res.set_redirect("/", 303);
+        return;
+    }
+
+    Screen* pageScreen = nullptr;
+    if (!ended)
+        for (Screen* s : session->screens())
+            if (s->placement() == Placement::Page) pageScreen = s;
+    if (pageScreen) {
+        try {
+            screenHtml = ctx.html(*pageScreen);
+        } catch (const std::exception& e) {
+            commands.alert(AlertKind::Error, e.what());
+        }
+    }
+
+    TemplateData data;
+    data.set("page", std::to_string(session->newPage()));
+    data.set("version", assetVersion_);
+    data.set("csrf", ended ? std::string() : session->csrfToken());
+    data.set("commands", commands.list().dump());
+    data.set("celular", session->values.PlataformaCliente.celular);
+    data.set("ended", ended);
+    data.set("pageClass", pageScreen ? "vbi-page-" + pageScreen->className() : std::string("vbi-page-encerrada"));
+    data.set("screen", screenHtml);
+    res.set_content(renderTemplate("web/page", data), kHtml);
+    res.set_header("Cache-Control", "no-store");
+}
+
+void WebApplication::command(const httplib::Request& req, httplib::Response& res, const Handler& work) {
+    std::shared_ptr<Session> session = sessionOf(req);
+    Commands commands;
+    if (!session) {
+        // Timed out or ended: the browser starts over at a fresh login form.
+        commands.navigate("/");
+        answerJson(res, 401, commands);
+        return;
+    }
+    if (!sameText(req.get_header_value(kCsrfHeader), session->csrfToken())) {
+        commands.alert(AlertKind::Error, kBadToken);
+        answerJson(res, 403, commands);
+        return;
+    }
+    std::lock_guard lock(session->mutex());
+    if (session->ended()) {
+        commands.navigate("/");
+        answerJson(res, 401, commands);
+        return;
+    }
+    session->touch();
+    Context ctx(*session, services_, commands);
+    int status = 200;
+    try {
+        work(ctx);
+    } catch (const AccessDenied& e) {
+        status = 403;
+        commands.endLoading();
+        commands.alert(AlertKind::Error, e.what());
+    } catch (const std::exception& e) {
+        commands.endLoading();
+        commands.alert(AlertKind::Error, e.what());
+    }
+    if (ctx.endRequested()) {
+        store_.remove(*session);
+        finish(*session, *ctx.endRequested());
+        res.set_header("Set-Cookie", expiredCookie());
+    } else if (ctx.renewTokenRequested()) {
+        store_.renewToken(*session);
+        res.set_header("Set-Cookie", sessionCookie(session->cookieToken()));
+    }
+    answerJson(res, status, commands);
+}
+
+void WebApplication::checkAccess(Context& ctx, const Screen& screen) {
+    switch (screen.access()) {
+        case Access::Public:
+            return;
+        case Access::LoggedIn:
+            if (!ctx.valores().logado()) throw AccessDenied("faça login para usar esta tela");
+            return;
+        case Access::Granted:
+            if (!ctx.valores().logado()) throw AccessDenied("faça login para usar esta tela");
+            if (!screen.grantOption() || !services_.application.holdsGrant(ctx, *screen.grantOption()))
+                throw AccessDenied("a tela " + screen.className() + " não está liberada para este usuário");
+            return;
+    }
+}
+
+void WebApplication::screenEvent(const httplib::Request& req, httplib::Response& res) {
+    const std::string screenId = req.matches[1];
+    Event event;
+    event.name = req.matches[2];
+    if (!req.body.empty()) {
+        const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+        if (body.is_object()) {
+            if (body.contains("fields") && body["fields"].is_object()) event.fields = body["fields"];
+            if (body.contains("params") && body["params"].is_object()) event.params = body["params"];
+        }
+    }
+    command(req, res, [&](Context& ctx) {
+        Screen* screen = ctx.session().find(screenId);
+        if (!screen) throw UserError("Esta tela já foi fechada.");
+        checkAccess(ctx, *screen);
+        screen->handle(ctx, event);
+    });
+}
+
+void WebApplication::closeScreen(const httplib::Request& req, httplib::Response& res) {
+    const std::string screenId = req.matches[1];
+    command(req, res, [&](Context& ctx) {
+        Screen* screen = ctx.session().find(screenId);
+        if (screen && screen->placement() != Placement::Page) ctx.close(*screen);
+    });
+}
+
+void WebApplication::openScreen(const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    const std::string form = body.is_object() && body.contains("form") && body["form"].is_string() ? body["form"].get<std::string>() : "";
+    command(req, res, [&](Context& ctx) {
+        if (!ctx.valores().logado()) throw AccessDenied("faça login para usar esta tela");
+        services_.application.openByName(ctx, form);
+    });
+}
+
+void WebApplication::download(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<Session> session = sessionOf(req);
+    if (!session) {
+        res.status = 404;
+        return;
+    }
+    Session::Download offered;
+    {
+        std::lock_guard lock(session->mutex());
+        const auto it = session->downloads.find(req.matches[1]);
+        if (it == session->downloads.end()) {
+            res.status = 404;
+            return;
+        }
+        offered = it->second;
+        session->downloads.erase(it);
+    }
+    std::ifstream in(offered.file, std::ios::binary);
+    if (!in) {
+        res.status = 404;
+        return;
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    res.set_content(data.str(), offered.contentType.c_str());
+    std::string fileName = offered.fileName;
+    std::erase_if(fileName, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+}
+
+// Sent by the page as it goes away (navigator.sendBeacon, which cannot set
+// headers: the CSRF token travels in the body). Only the page that holds the
+// session's screens can close it; a reload comes back within the grace time.
+void WebApplication::pageClosing(const httplib::Request& req, httplib::Response& res) {
+    res.status = 204;
+    std::shared_ptr<Session> session = sessionOf(req);
+    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!session || !body.is_object()) return;
+    const std::string csrf = body.value("csrf", "");
+    const std::string page = body.value("page", "");
+    if (!sameText(csrf, session->csrfToken())) {
+        res.status = 403;
+        return;
+    }
+    std::lock_guard lock(session->mutex());
+    if (page == std::to_string(session->page())) session->closing();
+}
+
+void WebApplication::finish(Session& session, EndReason reason) {
+    Commands discarded;
+    Context ctx(session, services_, discarded);
+    try {
+        ctx.closeAll();
+    } catch (const std::exception& e) {
+        spdlog::error("ao fechar as telas da sessão {}: {}", session.values.SessaoID, e.what());
+    }
+    try {
+        services_.application.sessionEnded(session, reason);
+    } catch (const std::exception& e) {
+        spdlog::error("ao encerrar a sessão {}: {}", session.values.SessaoID, e.what());
+    }
+}
+
+void WebApplication::sweepExpired() {
+    for (const auto& [session, reason] : store_.takeExpired()) {
+        std::lock_guard lock(session->mutex());
+        finish(*session, reason);
+    }
+}
+
+void WebApplication::shutdown() {
+    for (const std::shared_ptr<Session>& session : store_.takeAll()) {
+        std::lock_guard lock(session->mutex());
+        finish(*session, EndReason::Shutdown);
+    }
+}
+
+}  // namespace vbi::web

@@ -1,0 +1,55 @@
+#include "support/company.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/updater.hpp"
+
+namespace vbi::test {
+
+void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios) {
+    for (const Usuario& u : usuarios) {
+        db::Query insert(
+            "INSERT INTO USUARIOS (SEQ_PLA_USUARIO, NOME_USUARIO, APELIDO, SENHA_USUARIO, NIVEL_ACESSO, EMAIL) "
+            "VALUES (:SEQ, :NOME, :APELIDO, :SENHA, :NIVEL, NULL)");
+        insert.text("SEQ", u.seqPlaUsuario).text("NOME", u.nome.empty() ? u.apelido : u.nome).text("APELIDO", u.apelido)
+            .text("SENHA", u.senha).text("NIVEL", u.nivelAcesso);
+        database.db().execute(insert);
+    }
+}
+
+namespace {
+
+void atualizaEsquema(TestDatabase& database) {
+    db::Atualizador(database.db(), std::filesystem::temp_directory_path()).atualizaBanco();
+}
+
+}  // namespace
+
+void preparaUsuariosDemo(TestDatabase& database) {
+    atualizaEsquema(database);
+    std::ifstream file(std::filesystem::path(VBI_SOURCE_DIR) / "demo" / "usuarios.sql");
+    std::stringstream text;
+    text << file.rdbuf();
+    // One statement at a time: each ends with a semicolon at the end of a line.
+    std::string statement;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("--", 0) == 0) continue;
+        statement += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            database.exec(statement);
+            statement.clear();
+        }
+    }
+}
+
+void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios) {
+    atualizaEsquema(database);
+    database.exec(
+        "CREATE TABLE USUARIOS (SEQ_PLA_USUARIO VARCHAR(10), NOME_USUARIO VARCHAR(100), APELIDO VARCHAR(50), "
+        "SENHA_USUARIO VARCHAR(200), NIVEL_ACESSO VARCHAR(1), EMAIL VARCHAR(200))");
+    adicionaUsuarios(database, usuarios);
+}
+
+}  // namespace vbi::test

@@ -1,0 +1,26 @@
+#pragma once
+// A small company on a test database: the schema the server keeps, and a
+// USUARIOS table (the company's own, which the server never creates).
+#include <string>
+#include <vector>
+
+#include "support/test_database.hpp"
+
+namespace vbi::test {
+
+struct Usuario {
+    std::string seqPlaUsuario;
+    std::string apelido;
+    std::string senha;         // as stored (plain or enciphered)
+    std::string nivelAcesso;   // "9" administrator, "X" blocked, "" NULL
+    std::string nome = "";
+};
+
+// Runs the schema updater and creates USUARIOS with the given rows, in order.
+void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios);
+// Runs the schema updater and loads the demo company's users (demo/usuarios.sql).
+void preparaUsuariosDemo(TestDatabase& database);
+// Adds rows to USUARIOS.
+void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
+
+}  // namespace vbi::test

@@ -1,0 +1,50 @@
+// The main user path in a real browser (Debian's Chromium driven by
+// Playwright), against the real server binary, as the demo company's administrator.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "support/company.hpp"
+#include "support/server_process.hpp"
+
+namespace vbi {
+namespace {
+
+struct CommandRun {
+    int status;
+    std::string output;
+};
+
+CommandRun runCommand(const std::string& command) {
+    CommandRun run{-1, {}};
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
+    run.status = ::pclose(pipe);
+    return run;
+}
+
+TEST(Browser, AdministratorLogsInOpensTheMenuTriesAnOptionAndLogsOut) {
+    const std::filesystem::path script = std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser/main_window.mjs";
+    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
+        << "run scripts/setup";
+
+    test::TestDatabase database("browser_main");
+    test::preparaUsuariosDemo(database);
+    const db::ConnectionSettings s = database.settings();
+    const int port = test::freePort();
+    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
+    ASSERT_TRUE(server.running()) << server.output();
+
+    const char* shots = std::getenv("VBI_SCREENSHOTS");
+    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ADMIN admin " +
+                               (shots ? shots : ""));
+    EXPECT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+}
+
+}  // namespace
+}  // namespace vbi
