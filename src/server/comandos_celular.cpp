@@ -32,14 +32,17 @@ RespostaComando sucesso(const nlohmann::ordered_json& body) { return {200, body.
 
 void registraDevice(db::Database& db, const std::string& usuario, const std::string& token, const std::string& imei,
                     const std::string& plataforma) {
-    // Two logins of the same phone at the same moment must not both find no
-    // row and both insert: the check and the insert hold a lock on the user
+    db::Query existe("SELECT * FROM USER_DEVICE U WHERE U.SEQ_PLA_USUARIO = :USUARIO AND U.IMEI = :IMEI");
+    existe.text("USUARIO", usuario).text("IMEI", imei);
+    // A phone logs in far more often than it is new: most logins stop here.
+    if (!db.open(existe).empty()) return;
+    // Two logins of the same new phone at the same moment must not both find
+    // no row and both insert: the check and the insert hold a lock on the user
     // and IMEI until they commit.
     db.transaction([&](db::Connection& conn) {
         db::Query trava(db::dialect::keyLockStatement());
         conn.run(trava.text("CHAVE", usuario + '\x1f' + imei));
-        db::Query existe("SELECT * FROM USER_DEVICE U WHERE U.SEQ_PLA_USUARIO = :USUARIO AND U.IMEI = :IMEI");
-        if (!conn.run(existe.text("USUARIO", usuario).text("IMEI", imei)).empty()) return;
+        if (!conn.run(existe).empty()) return;
         db::Query insere(
             "INSERT INTO USER_DEVICE (ID, SEQ_PLA_USUARIO, TOKEN, IMEI, PLATAFORMA) "
             "VALUES (:ID, :USUARIO, :TOKEN, :IMEI, :PLATAFORMA)");

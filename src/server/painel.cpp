@@ -1,5 +1,6 @@
 #include "server/painel.hpp"
 
+#include <algorithm>
 #include <fmt/chrono.h>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kHtml = "text/html; charset=UTF-8";
 constexpr auto kValidadeSessao = std::chrono::minutes(30);
+constexpr size_t kMaxSessoes = 1000;  // anyone can open a login form: the oldest forms give way
 
 std::string cookieDe(const httplib::Request& req) {
     const std::string header = req.get_header_value("Cookie");
@@ -63,6 +65,12 @@ void PainelControle::install(httplib::Server& http) {
 void PainelControle::descartaAntigas() {
     const auto agora = std::chrono::steady_clock::now();
     std::erase_if(sessoes_, [&](const auto& item) { return agora - item.second.ultimoUso > kValidadeSessao; });
+    while (sessoes_.size() >= kMaxSessoes) {
+        const auto antiga = std::min_element(sessoes_.begin(), sessoes_.end(), [](const auto& a, const auto& b) {
+            return a.second.ultimoUso < b.second.ultimoUso;
+        });
+        sessoes_.erase(antiga);
+    }
 }
 
 std::pair<std::string, PainelControle::SessaoPainel*> PainelControle::sessaoDe(const httplib::Request& req,
