@@ -6,6 +6,9 @@
 #include <httplib.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +21,39 @@ namespace {
 constexpr int kMaxClients = 32;
 constexpr auto kMeasure = std::chrono::seconds(4);
 
-double requestsPerSecond(int port, int clients) {
+// CPU seconds used so far by a process (user + system), from /proc.
+double cpuSeconds(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU of everything a request runs on: the bench's clients, the server and
+// the database backends of the test database (the machine is shared, so its
+// total says nothing).
+struct CpuMeter {
+    pid_t server;
+    std::vector<long> backends;
+    double now() const {
+        double total = cpuSeconds(::getpid()) + cpuSeconds(server);
+        for (const long pid : backends) total += cpuSeconds(pid);
+        return total;
+    }
+};
+
+struct Measure {
+    double perSecond;
+    double cores;  // CPU seconds used per second of measurement
+};
+
+Measure requestsPerSecond(int port, int clients, const CpuMeter& meter) {
     std::atomic<long> answered{0};
     std::atomic<long> failed{0};
     std::atomic<bool> stop{false};
@@ -37,13 +72,15 @@ double requestsPerSecond(int port, int clients) {
             }
         });
     const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = meter.now();
     std::this_thread::sleep_for(kMeasure);
+    const double cpu = meter.now() - cpuBefore;
     const long done = answered;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stop = true;
     for (std::thread& t : threads) t.join();
     if (failed) std::printf("  (%ld requests failed with %d clients)\n", failed.load(), clients);
-    return done / seconds;
+    return {done / seconds, cpu / seconds};
 }
 
 }  // namespace
@@ -55,10 +92,17 @@ int main() {
     const int port = vbi::test::freePort();
     vbi::test::ServerProcess server(vbi::test::configFor(s.address, s.user, s.password, port), port);
 
-    requestsPerSecond(port, kMaxClients);  // warm up: pool, devices registered
-    const double one = requestsPerSecond(port, 1);
-    const double many = requestsPerSecond(port, kMaxClients);
-    std::printf("/validalogin: %.0f requests/s with 1 client, %.0f requests/s with %d clients: ratio %.2f (goal >= 3)\n", one, many,
-                kMaxClients, many / one);
+    CpuMeter meter{server.pid(), {}};
+    requestsPerSecond(port, kMaxClients, meter);  // warm up: pool, devices registered
+    for (const auto row : database.db().open("SELECT pid AS PID FROM pg_stat_activity WHERE datname = current_database()"))
+        meter.backends.push_back(row["PID"].asInt());
+    const Measure one = requestsPerSecond(port, 1, meter);
+    const Measure many = requestsPerSecond(port, kMaxClients, meter);
+    std::printf("/validalogin: %.0f requests/s with 1 client, %.0f requests/s with %d clients: ratio %.2f (goal >= 3)\n", one.perSecond,
+                many.perSecond, kMaxClients, many.perSecond / one.perSecond);
+    std::printf("CPU of clients, server and database: %.2f cores with 1 client, %.2f cores with %d clients (of %u); "
+                "requests per CPU second: %.0f and %.0f\n",
+                one.cores, many.cores, kMaxClients, std::thread::hardware_concurrency(), one.perSecond / one.cores,
+                many.perSecond / many.cores);
     return 0;
 }

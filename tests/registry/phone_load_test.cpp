@@ -19,7 +19,7 @@ namespace vbi {
 namespace {
 
 constexpr int kPhones = 32;
-constexpr int kCallsPerPhone = 200;
+constexpr int kCallsPerPhone = 200;  // of each command
 constexpr int kBrowsers = 20;
 constexpr const char* kFalse = "{false}";
 
@@ -128,7 +128,7 @@ TEST_F(PhoneLoad, CommandsAnswerAsTheTableSaysUnderLoadAndThroughADatabaseRestar
         threads.emplace_back([&, p] {
             httplib::Client client("127.0.0.1", server_->port());
             client.set_keep_alive(true);
-            for (int n = 0; n < kCallsPerPhone; ++n) {
+            for (int n = 0; n < 2 * kCallsPerPhone; ++n) {
                 const httplib::Result r = call(client, p, n);
                 if (!partReply(r, n % 2 == 1, usuario(p)))
                     problems.add("phone " + std::to_string(p) + " call " + std::to_string(n) + ": " +
@@ -163,7 +163,7 @@ TEST_F(PhoneLoad, CommandsAnswerAsTheTableSaysUnderLoadAndThroughADatabaseRestar
     for (std::thread& t : threads) t.join();
 
     EXPECT_EQ(problems.count, 0) << ::testing::PrintToString(problems.list);
-    EXPECT_GE(successes.load(), kPhones * kCallsPerPhone / 2) << "every validalogin succeeds";
+    EXPECT_GE(successes.load(), kPhones * kCallsPerPhone) << "every validalogin succeeds";
     EXPECT_GT(browserLogins.load(), kBrowsers);
     EXPECT_EQ(count("SELECT COUNT(*) AS N FROM (SELECT 1 FROM USER_DEVICE GROUP BY SEQ_PLA_USUARIO, IMEI HAVING COUNT(*) > 1) D"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) AS N FROM USER_DEVICE"), kPhones);
