@@ -27,10 +27,11 @@ long residentKb(pid_t pid) {
     return -1;
 }
 
-vbi::test::Browser loggedIn(int port) {
+// Each session its own user: a newer login of the same user would end the older session.
+vbi::test::Browser loggedIn(int port, int user) {
     vbi::test::Browser b(port);
     b.open();
-    b.login("ADMIN", "admin");
+    b.login("U" + std::to_string(user), "senha");
     b.open();
     if (b.screenOf("TMainForm").empty()) throw std::runtime_error("login failed");
     return b;
@@ -65,17 +66,19 @@ double pagesPerSecond(std::vector<vbi::test::Browser>& browsers, int clients) {
 
 int main() {
     vbi::test::TestDatabase database("bench_web");
-    vbi::test::preparaEmpresa(database, {{"1", "ADMIN", "admin", "9"}});
+    std::vector<vbi::test::Usuario> usuarios;
+    for (int i = 0; i < kIdleSessions + kMaxClients; ++i) usuarios.push_back({std::to_string(i), "U" + std::to_string(i), "senha", "1"});
+    vbi::test::preparaEmpresa(database, usuarios);
     const vbi::db::ConnectionSettings s = database.settings();
     const int port = vbi::test::freePort();
     vbi::test::ServerProcess server(vbi::test::configFor(s.address, s.user, s.password, port), port);
 
     // Warm up: pools, templates and the first session.
     std::vector<vbi::test::Browser> browsers;
-    for (int i = 0; i < kMaxClients; ++i) browsers.push_back(loggedIn(port));
+    for (int i = 0; i < kMaxClients; ++i) browsers.push_back(loggedIn(port, i));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long before = residentKb(server.pid());
-    for (int i = 0; i < kIdleSessions; ++i) loggedIn(port);
+    for (int i = 0; i < kIdleSessions; ++i) loggedIn(port, kMaxClients + i);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long after = residentKb(server.pid());
     const double perSession = double(after - before) / kIdleSessions;

@@ -349,5 +349,16 @@
     e.returnValue = '';
   });
 
+  // A logged-in page notices within a few seconds that its session was ended
+  // elsewhere (a newer login of the same user, an administrator) and goes back
+  // to a fresh login form.
+  function watchSession() {
+    if (leaving || !document.querySelector('.vbi-main, .vbi-inicio-mobile')) return;
+    fetch('/live', { cache: 'no-store', credentials: 'same-origin' }).then(function (res) {
+      if (res.status === 401 && !leaving) { leaving = true; window.location.href = '/'; }
+    }, function () { /* out of reach: the next user action shows it */ });
+  }
+  setInterval(watchSession, 3000);
+
   run(JSON.parse(body.dataset.commands || '[]'));
 })();

@@ -22,6 +22,8 @@ std::string limitRows(std::string_view sql, int rows) {
     return fmt::format("SELECT * FROM ({}\n) LIMITADA LIMIT {}", sql, rows);
 }
 
+std::string keyLockStatement() { return "SELECT pg_advisory_xact_lock(hashtextextended(CAST(:CHAVE AS TEXT), 0))"; }
+
 bool isAlreadyExists(std::string_view sqlstate) {
     static constexpr std::array<std::string_view, 5> kStates = {"42P07", "42710", "42701", "42P06", "42P16"};
     for (std::string_view s : kStates)

@@ -15,6 +15,10 @@ const std::vector<std::string>& sessionSetup();
 std::string nextIdQuery();
 // The statement with at most `rows` rows of its result.
 std::string limitRows(std::string_view sql, int rows);
+// Statement that, inside a transaction, waits for the exclusive lock named by
+// the text parameter :CHAVE and holds it until the transaction ends, so that
+// a check-then-insert on that key runs one at a time in every server process.
+std::string keyLockStatement();
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could

@@ -24,6 +24,11 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") =
 
 MainModule& MainModule::of(web::Context& ctx) { return dynamic_cast<MainModule&>(ctx.application()); }
 
+SessionRegistry& MainModule::registry() {
+    if (!registry_) throw web::UserError("O controle de sessão não está disponível neste servidor.");
+    return *registry_;
+}
+
 void MainModule::sessionCreated(web::Context& ctx) {
     // The session's connections are leased from the server's pool with its
     // settings; without settings there is nothing to connect to.

@@ -14,6 +14,8 @@ public:
 
     explicit MainModule(SessionRegistry* registry = nullptr) : registry_(registry) {}
     void setRegistry(SessionRegistry* registry) { registry_ = registry; }
+    // The installed session registry; web::UserError when there is none.
+    SessionRegistry& registry();
 
     static MainModule& of(web::Context& ctx);
 

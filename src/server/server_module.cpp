@@ -62,6 +62,9 @@ void ServerModule::configureHttp() {
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
     http.set_read_timeout(0, kRequestTimeoutMs * 1000);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
+    // Headers and body leave in separate writes: without this, a client that
+    // delays its acknowledgement holds every small answer back for ~40 ms.
+    http.set_tcp_nodelay(true);
     // Without SO_REUSEPORT, so that a second server on the same port fails to
     // start instead of silently sharing the requests.
     http.set_socket_options([](socket_t sock) {

@@ -5,7 +5,7 @@
 namespace vbi::web {
 
 Session::Session(std::string sessaoId, std::string cookieToken, std::string csrfToken, ClientInfo clientInfo)
-    : client(std::move(clientInfo)), cookieToken_(std::move(cookieToken)), csrfToken_(std::move(csrfToken)) {
+    : client(std::move(clientInfo)), sessaoId_(sessaoId), cookieToken_(std::move(cookieToken)), csrfToken_(std::move(csrfToken)) {
     values.SessaoID = std::move(sessaoId);
     touch();
 }

@@ -35,6 +35,8 @@ public:
     SessionValues values;
     ClientInfo client;
 
+    // SessaoID as given at creation; readable without the session's lock.
+    const std::string& sessaoId() const { return sessaoId_; }
     const std::string& cookieToken() const { return cookieToken_; }
     const std::string& csrfToken() const { return csrfToken_; }
     Clock::time_point lastRequest() const { return Clock::time_point(Clock::duration(lastRequest_.load())); }
@@ -81,6 +83,7 @@ public:
 private:
     friend class SessionStore;
     std::mutex mutex_;
+    const std::string sessaoId_;
     std::string cookieToken_;
     std::string csrfToken_;
     // Written by the session's own requests, read by the store's time-out sweep.

@@ -85,6 +85,25 @@ std::vector<std::shared_ptr<Session>> SessionStore::takeAll() {
     return out;
 }
 
+std::shared_ptr<Session> SessionStore::takeBySessaoId(const std::string& sessaoId) {
+    std::lock_guard lock(mutex_);
+    for (auto it = byToken_.begin(); it != byToken_.end(); ++it) {
+        if (it->second->sessaoId() != sessaoId) continue;
+        std::shared_ptr<Session> found = it->second;
+        found->ended_ = true;
+        byToken_.erase(it);
+        return found;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Session>> SessionStore::live() {
+    std::vector<std::shared_ptr<Session>> out;
+    std::lock_guard lock(mutex_);
+    for (const auto& [token, session] : byToken_) out.push_back(session);
+    return out;
+}
+
 size_t SessionStore::size() {
     std::lock_guard lock(mutex_);
     return byToken_.size();

@@ -35,6 +35,11 @@ public:
     // those whose browser closed, with the reason.
     std::vector<std::pair<std::shared_ptr<Session>, EndReason>> takeExpired();
     std::vector<std::shared_ptr<Session>> takeAll();
+    // Removes the live session whose SessaoID is given and marks it ended;
+    // null when none is live. The list's lock is held while looking.
+    std::shared_ptr<Session> takeBySessaoId(const std::string& sessaoId);
+    // The live sessions at this moment.
+    std::vector<std::shared_ptr<Session>> live();
     size_t size();
     std::chrono::milliseconds timeout() const { return timeout_; }
 

@@ -1,5 +1,6 @@
 #include "web/web_application.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <httplib.h>
@@ -52,7 +53,15 @@ bool sameText(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-ClientInfo clientOf(const httplib::Request& req) { return {req.remote_addr, req.get_header_value("User-Agent")}; }
+// The last address of X-Forwarded-For: the one the trusted proxy itself added.
+std::string forwardedAddress(const httplib::Request& req) {
+    std::string header = req.get_header_value("X-Forwarded-For");
+    const size_t comma = header.rfind(',');
+    if (comma != std::string::npos) header.erase(0, comma + 1);
+    header.erase(0, header.find_first_not_of(" \t"));
+    header.erase(header.find_last_not_of(" \t") + 1);
+    return header;
+}
 
 void answerJson(httplib::Response& res, int status, const Commands& commands) {
     res.status = status;
@@ -87,6 +96,7 @@ void WebApplication::install(httplib::Server& http) {
     http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) { download(req, res); });
     http.Post("/bye", [this](const httplib::Request& req, httplib::Response& res) { pageClosing(req, res); });
     http.Get("/alive", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    http.Get("/live", [this](const httplib::Request& req, httplib::Response& res) { sessionAlive(req, res); });
     http.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& res) {
         std::ifstream in(settings_.filesFolder / "Images" / "favicon.ico", std::ios::binary);
         std::ostringstream data;
@@ -102,12 +112,29 @@ void WebApplication::install(httplib::Server& http) {
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::unique_lock lock(sweepMutex_);
-        while (!sweepWake_.wait_for(lock, period, [this] { return stopping_; })) {
+        while (!stopping_) {
+            sweepWake_.wait_for(lock, period, [this] { return stopping_ || !terminated_.empty(); });
+            std::vector<std::shared_ptr<Session>> terminated;
+            std::swap(terminated, terminated_);
             lock.unlock();
+            for (const std::shared_ptr<Session>& session : terminated) {
+                std::lock_guard sessionLock(session->mutex());
+                finish(*session, EndReason::Terminated);
+            }
             sweepExpired();
             lock.lock();
         }
     });
+}
+
+ClientInfo WebApplication::clientOf(const httplib::Request& req) const {
+    ClientInfo client{req.remote_addr, req.get_header_value("User-Agent")};
+    const auto& proxies = settings_.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) != proxies.end()) {
+        std::string forwarded = forwardedAddress(req);
+        if (!forwarded.empty()) client.address = std::move(forwarded);
+    }
+    return client;
 }
 
 std::shared_ptr<Session> WebApplication::sessionOf(const httplib::Request& req) {
@@ -328,6 +355,24 @@ void WebApplication::pageClosing(const httplib::Request& req, httplib::Response&
     if (page == std::to_string(session->page())) session->closing();
 }
 
+// Polled by a logged-in page, without counting as a request of the session
+// (so that an idle session still times out): 401 once the session is gone.
+void WebApplication::sessionAlive(const httplib::Request& req, httplib::Response& res) {
+    res.status = sessionOf(req) ? 204 : 401;
+    res.set_header("Cache-Control", "no-store");
+}
+
+bool WebApplication::terminate(const std::string& sessaoId) {
+    std::shared_ptr<Session> session = store_.takeBySessaoId(sessaoId);
+    if (!session) return false;
+    {
+        std::lock_guard lock(sweepMutex_);
+        terminated_.push_back(std::move(session));
+    }
+    sweepWake_.notify_all();
+    return true;
+}
+
 void WebApplication::finish(Session& session, EndReason reason) {
     Commands discarded;
     Context ctx(session, services_, discarded);
@@ -351,6 +396,15 @@ void WebApplication::sweepExpired() {
 }
 
 void WebApplication::shutdown() {
+    std::vector<std::shared_ptr<Session>> terminated;
+    {
+        std::lock_guard lock(sweepMutex_);
+        std::swap(terminated, terminated_);
+    }
+    for (const std::shared_ptr<Session>& session : terminated) {
+        std::lock_guard lock(session->mutex());
+        finish(*session, EndReason::Terminated);
+    }
     for (const std::shared_ptr<Session>& session : store_.takeAll()) {
         std::lock_guard lock(session->mutex());
         finish(*session, EndReason::Shutdown);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "web/context.hpp"
 #include "web/session_store.hpp"
@@ -27,6 +28,8 @@ public:
     struct Settings {
         std::chrono::milliseconds sessionTimeout{2000000};
         std::filesystem::path filesFolder;
+        // Addresses of reverse proxies whose X-Forwarded-For is believed.
+        std::vector<std::string> trustedProxies;
     };
 
     WebApplication(Services services, Settings settings);
@@ -37,6 +40,11 @@ public:
     // Ends every live session (server shutdown).
     void shutdown();
     SessionStore& sessions() { return store_; }
+    // Ends the live session with that SessaoID, if there is one: it leaves the
+    // live list at once (its next request finds a fresh login form) and its
+    // screens are freed on the sweep thread, so that a session may end another
+    // from inside its own request. True when one was found.
+    bool terminate(const std::string& sessaoId);
 
 private:
     using Handler = std::function<void(Context&)>;
@@ -47,6 +55,8 @@ private:
     void openScreen(const httplib::Request& req, httplib::Response& res);
     void download(const httplib::Request& req, httplib::Response& res);
     void pageClosing(const httplib::Request& req, httplib::Response& res);
+    void sessionAlive(const httplib::Request& req, httplib::Response& res);
+    ClientInfo clientOf(const httplib::Request& req) const;
 
     // Runs a state-changing request of a live session under its lock and
     // answers the browser's command list as JSON.
@@ -65,6 +75,7 @@ private:
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;
     bool stopping_ = false;
+    std::vector<std::shared_ptr<Session>> terminated_;  // ended by terminate, not yet finished
     std::thread sweeper_;
 };
 

@@ -34,7 +34,8 @@ Browser::Browser(int port, std::string userAgent) : client_("127.0.0.1", port), 
 }
 
 httplib::Headers Browser::headers(bool withCsrf) const {
-    httplib::Headers h{{"User-Agent", userAgent_}};
+    httplib::Headers h = extra_;
+    h.emplace("User-Agent", userAgent_);
     if (!cookie_.empty()) h.emplace("Cookie", "VBISESSAO=" + cookie_);
     if (withCsrf) h.emplace("X-CSRF-Token", csrf_);
     return h;

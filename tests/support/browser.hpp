@@ -47,6 +47,8 @@ public:
     const std::string& cookie() const { return cookie_; }
     void setCookie(const std::string& cookie) { cookie_ = cookie; }
     void setCsrf(const std::string& csrf) { csrf_ = csrf; }
+    // A header sent with every request from now on (X-Forwarded-For, ...).
+    void addHeader(const std::string& name, const std::string& value) { extra_.emplace(name, value); }
 
 private:
     void keepCookie(const httplib::Result& result);
@@ -57,6 +59,7 @@ private:
     std::string cookie_;
     std::string csrf_;
     std::string html_;
+    httplib::Headers extra_;
 };
 
 }  // namespace vbi::test

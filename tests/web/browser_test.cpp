@@ -27,7 +27,7 @@ CommandRun runCommand(const std::string& command) {
     return run;
 }
 
-TEST(Browser, AdministratorLogsInOpensTheMenuTriesAnOptionAndLogsOut) {
+TEST(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut) {
     const std::filesystem::path script = std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser/main_window.mjs";
     if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
@@ -41,7 +41,7 @@ TEST(Browser, AdministratorLogsInOpensTheMenuTriesAnOptionAndLogsOut) {
     ASSERT_TRUE(server.running()) << server.output();
 
     const char* shots = std::getenv("VBI_SCREENSHOTS");
-    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ADMIN admin " +
+    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ADMIN admin ANA ana123 " +
                                (shots ? shots : ""));
     EXPECT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
 }

@@ -27,6 +27,7 @@ protected:
             {"2", "ANA", "ana123", "1"},
             {"3", "BLOQ", "bloq", "X"},
             {"4", "CHEFE", "chefe", "9"},
+            {"5", "RUI", "rui", "1"},
         });
         // The administrator CHEFE cannot be given the "Configuração" options.
         database_->exec("ALTER TABLE MENU_ITENS ADD CONSTRAINT SEM_CHEFE CHECK (SEQ_PLA_USUARIO <> '4')");
@@ -203,10 +204,10 @@ TEST_F(WebLogin, TwoBrowsersKeepTheirOwnUsers) {
     EXPECT_TRUE(byName.first("openTab").is_null());
 
     // The administrator's option exists in the menu, but its screen does not yet.
-    for (const test::Answer& a : {admin.event(admin.screenOf("TMainForm"), "menuClick", {}, {{"opcao", "100"}}),
-                                  admin.post("/open", {{"form", "fmControleSessao"}})}) {
+    for (const test::Answer& a : {admin.event(admin.screenOf("TMainForm"), "menuClick", {}, {{"opcao", "110"}}),
+                                  admin.post("/open", {{"form", "fmExportacao"}})}) {
         EXPECT_EQ(a.status, 200);
-        EXPECT_EQ(a.alerts(), std::vector<std::string>{"Classe 'TfmControleSessao' não encontrada."});
+        EXPECT_EQ(a.alerts(), std::vector<std::string>{"Classe 'TfmExportacao' não encontrada."});
         EXPECT_TRUE(a.first("openTab").is_null());
     }
 
@@ -311,14 +312,15 @@ TEST_F(WebLogin, AClosedBrowserEndsTheSessionButAReloadDoesNot) {
     const std::string closedCookie = closed.cookie();
     EXPECT_EQ(closed.post("/bye", {{"csrf", closed.csrf()}, {"page", closed.page()}}, false).status, 204);
 
-    // A reload says goodbye and comes straight back: the session stays.
-    Browser reloaded = loggedIn("admin", "admin");
+    // A reload says goodbye and comes straight back: the session stays. (Other
+    // users: a newer login of the same user would end the older session.)
+    Browser reloaded = loggedIn("ana", "ana123");
     reloaded.post("/bye", {{"csrf", reloaded.csrf()}, {"page", reloaded.page()}}, false);
     reloaded.open();
 
     // A page that another page of the same session replaced does not speak for it,
     // and a goodbye without the session's token is refused.
-    Browser replaced = loggedIn("admin", "admin");
+    Browser replaced = loggedIn("rui", "rui");
     const std::string oldPage = replaced.page();
     replaced.open();
     replaced.post("/bye", {{"csrf", replaced.csrf()}, {"page", oldPage}}, false);

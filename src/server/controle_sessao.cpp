@@ -1,0 +1,126 @@
+#include "server/controle_sessao.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "common/log_files.hpp"
+#include "common/parameters.hpp"
+#include "database/dialect.hpp"
+#include "database/error.hpp"
+
+namespace vbi {
+namespace {
+
+// The server's local wall-clock time with microseconds, as the database reads
+// a timestamp; LAST_TIME keeps the order of logins made within one second.
+std::string horaLocal(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count() % 1000000;
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:06}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec, micros);
+}
+
+// A database error with the routine's own text around its message.
+[[noreturn]] void relanca(const char* texto, const db::DbError& e) {
+    throw db::DbError(fmt::format(fmt::runtime(texto), e.what()), e.sqlstate());
+}
+
+}  // namespace
+
+std::string cortaTexto(const std::string& text, size_t caracteres) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && count++ == caracteres) return text.substr(0, i);
+    }
+    return text;
+}
+
+void ControleSessao::registraSessao(const web::Session& session) {
+    const web::SessionValues& v = session.values;
+    db::Query insert(
+        "INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, USER_DATA, ACTIVE) "
+        "VALUES (:ID, :SEQ_PLA_USUARIO, :NOME_USUARIO, :SESSION_ID, :IP, :LAST_TIME, :USER_AGENT, :USER_DATA, 1)");
+    insert.param("ID", db::SqlValue::integer(proximoID(db_)))
+        .text("SEQ_PLA_USUARIO", v.UsuarioLogado)
+        .text("NOME_USUARIO", v.UsuarioDigitado)
+        .text("SESSION_ID", v.SessaoID)
+        .text("IP", session.client.address)
+        .text("LAST_TIME", horaLocal(session.lastRequestWallClock()))
+        .text("USER_AGENT", cortaTexto(session.client.userAgent, kLarguraUserAgent))
+        .param("USER_DATA", db::SqlValue::integer(session.page()));
+    db_.execute(insert);
+
+    // One row (the new one) or none: a first login, nothing to close.
+    db::Query linhas("SELECT * FROM SESSION_CONTROL SC WHERE SC.SEQ_PLA_USUARIO = :USUARIO");
+    linhas.text("USUARIO", v.UsuarioLogado);
+    linhas.setSql(db::dialect::limitRows(linhas.sql(), 2));
+    if (db_.open(linhas).size() <= 1) return;
+
+    // The user's open session with the earliest last request; the ID breaks a
+    // tie, so that the newest login always wins.
+    db::Query maisAntiga(db::dialect::limitRows(
+        "SELECT * FROM SESSION_CONTROL SC WHERE SC.SEQ_PLA_USUARIO = :USUARIO AND ACTIVE = 1 ORDER BY LAST_TIME, ID", 1));
+    maisAntiga.text("USUARIO", v.UsuarioLogado);
+    const db::ResultSet antiga = db_.open(maisAntiga);
+    if (antiga.empty()) return;
+    const std::string sessaoAntiga = antiga.front()["SESSION_ID"].str();
+    if (sessaoAntiga == v.SessaoID) return;
+    try {
+        db::Query fecha("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.SESSION_ID = :SESSION_ID");
+        db_.execute(fecha.text("SESSION_ID", sessaoAntiga));
+    } catch (const db::DbError& e) {
+        relanca("Erro ao dar update na sessao: '{}'", e);
+    }
+    derrubaSessao(sessaoAntiga);
+}
+
+void ControleSessao::encerraSessao(const std::string& sessaoId) {
+    try {
+        db::Query fecha("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.SESSION_ID = :SESSION_ID");
+        db_.execute(fecha.text("SESSION_ID", sessaoId));
+    } catch (const db::DbError& e) {
+        relanca("Erro ao deletar sessão: '{}'", e);
+    }
+}
+
+void ControleSessao::encerraOutrasSessoes(const std::string& sessaoIdProprio) {
+    db::Query abertas("SELECT * FROM SESSION_CONTROL SC WHERE ACTIVE = 1 AND SC.SESSION_ID <> :SESSION_ID");
+    const db::ResultSet outras = db_.open(abertas.text("SESSION_ID", sessaoIdProprio));
+    for (const db::Row row : outras) {
+        try {
+            // The server's clock, not the database's, as this routine always did.
+            db::Query fecha("UPDATE SESSION_CONTROL SET LOGOUT_TIME = :AGORA, ACTIVE = 0 WHERE ID = :ID");
+            fecha.text("AGORA", horaLocal(std::chrono::system_clock::now()))
+                .param("ID", db::SqlValue::integer(row["ID"].asInt()));
+            db_.execute(fecha);
+        } catch (const db::DbError& e) {
+            relanca("Erro ao editar tabela de sessao: '{}'", e);
+        }
+        derrubaSessao(row["SESSION_ID"].str());
+    }
+}
+
+void ControleSessao::excluiRegistroSessao(long long id) {
+    try {
+        db::Query exclui("DELETE FROM SESSION_CONTROL WHERE ID = :ID");
+        db_.execute(exclui.param("ID", db::SqlValue::integer(id)));
+    } catch (const db::DbError& e) {
+        relanca("Erro ao deletar registro: '{}'", e);
+    }
+}
+
+void ControleSessao::gravaLogSessao(const std::string& message) {
+    try {
+        writeLogFile(logFilePath(logFolder_, "Log_sessao_", std::chrono::system_clock::now()), {message});
+    } catch (const std::exception& e) {
+        spdlog::error("{} ({})", message, e.what());
+    }
+}
+
+}  // namespace vbi

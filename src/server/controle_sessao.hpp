@@ -1,0 +1,45 @@
+#pragma once
+// The session registry: every login is a row of SESSION_CONTROL, closed when
+// the session ends; a user keeps one open session, the newest login winning.
+// Its routines run on the server-wide connection (a lease of the pool per
+// routine); ending a live web session is handed to `derruba`, which knows the
+// live sessions of this process.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "database/database.hpp"
+#include "server/session_registry.hpp"
+
+namespace vbi {
+
+class ControleSessao : public SessionRegistry {
+public:
+    static constexpr int kLarguraUserAgent = 200;  // SESSION_CONTROL.USER_AGENT
+
+    using Derruba = std::function<void(const std::string& sessaoId)>;
+
+    ControleSessao(db::Database& db, std::filesystem::path logFolder, Derruba derruba)
+        : db_(db), logFolder_(std::move(logFolder)), derruba_(std::move(derruba)) {}
+
+    // The session must be logged in (UsuarioLogado and UsuarioDigitado set)
+    // and its lock held by the caller.
+    void registraSessao(const web::Session& session) override;
+    void encerraSessao(const std::string& sessaoId) override;
+    void encerraOutrasSessoes(const std::string& sessaoIdProprio) override;
+    void derrubaSessao(const std::string& sessaoId) override { derruba_(sessaoId); }
+    void excluiRegistroSessao(long long id) override;
+    // "Log/Log_sessao_<date and time>.txt"; a failure to write it goes to the
+    // operational log with the message.
+    void gravaLogSessao(const std::string& message) override;
+
+private:
+    db::Database& db_;
+    std::filesystem::path logFolder_;
+    Derruba derruba_;
+};
+
+// The text cut to at most `caracteres` characters (not bytes) of UTF-8.
+std::string cortaTexto(const std::string& text, size_t caracteres);
+
+}  // namespace vbi
