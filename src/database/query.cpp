@@ -15,7 +15,8 @@ std::string upper(std::string text) {
 // The placeholder PostgreSQL needs; numbers and dates carry their type so that
 // expressions such as NVL(:X, 0) resolve as they would on Oracle.
 std::string placeholder(size_t position, SqlValue::Kind kind, bool typedText) {
-    std::string p = "$" + std::to_string(position);
+    std::string p(1, '$');
+    p += std::to_string(position);
     if (kind == SqlValue::Kind::Number) p += "::numeric";
     if (kind == SqlValue::Kind::Date) p += "::timestamp";
     if (typedText && (kind == SqlValue::Kind::Text || kind == SqlValue::Kind::Null)) p += "::text";
