@@ -15,6 +15,12 @@ const std::vector<std::string>& sessionSetup();
 std::string nextIdQuery();
 // The statement with at most `rows` rows of its result.
 std::string limitRows(std::string_view sql, int rows);
+// Starts a transaction that may not change data.
+std::string beginReadOnly();
+// Ends statements of the current transaction that run longer than that.
+std::string statementTimeout(int seconds);
+// True when the SQLSTATE says a statement ran out of its time.
+bool isStatementTimeout(std::string_view sqlstate);
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could
