@@ -109,7 +109,8 @@ void TfmCriaConsultas::btnCarregaCamposClick(web::Context& ctx, const web::Event
     std::vector<std::string> colunas;
     try {
         // Only the columns are needed: the database is asked for no rows.
-        for (const db::Column& c : testaSql(ctx, e.field("SQL"), 0).columns()) colunas.push_back(c.name);
+        const db::ResultSet sonda = testaSql(ctx, e.field("SQL"), 0);
+        for (const db::Column& c : sonda.columns()) colunas.push_back(c.name);
     } catch (const db::DbError& erro) {
         ctx.browser().growl(web::GrowlKind::Error, "Erro ao carregar campos, verifique a consulta" + std::string(erro.what()));
     }
