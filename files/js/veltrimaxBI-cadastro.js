@@ -55,9 +55,9 @@
   }
 
   function seleciona(tela) {
-    var t = tela.tabela;
-    t.deselectRow();
-    if (tela.estado.atual != null) t.selectRow(tela.estado.atual);
+    tela.tabela.getRows().forEach(function (row) {
+      row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
+    });
   }
 
   vbi.cadastro = {
@@ -65,6 +65,7 @@
       var root = raiz(screenId);
       var colunas = config.colunas.map(function (c) {
         var col = { title: c.title, field: c.field, headerSort: false };
+        if (c.width) col.width = c.width;
         if (c.filter) {
           col.headerFilter = 'input';
           col.headerFilterFunc = function () { return true; };  // the server filters
@@ -77,19 +78,28 @@
       }
       var tela = { estado: config.estado, ouvintes: [], filtros: '{}', pronta: false };
       telas[screenId] = tela;
-      tela.tabela = new Tabulator(root.querySelector('[data-grade]'), {
+      var grade = root.querySelector('[data-grade]');
+      tela.tabela = new Tabulator(grade, {
         data: config.estado.linhas, index: 'ID', columns: colunas, layout: 'fitColumns',
-        height: '320px', selectableRows: false, placeholder: 'Nenhum registro'
+        height: '320px', placeholder: 'Nenhum registro',
+        rowFormatter: function (row) {
+          row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
+        }
       });
       tela.tabela.on('tableBuilt', function () { tela.pronta = true; seleciona(tela); });
       tela.tabela.on('rowClick', function (e, row) {
         if (e.target.closest('[data-click]')) return;
         vbi.send(screenId, 'linhaClick', { id: String(row.getData().ID) });
       });
+      // Typing into a column filter sets the list's parameter of that column on the server.
       var espera = null;
-      tela.tabela.on('dataFiltered', function () {
+      grade.addEventListener('input', function (e) {
+        if (!e.target.closest('.tabulator-header-filter')) return;
         var filtros = {};
-        tela.tabela.getHeaderFilters().forEach(function (f) { if (f.value) filtros[f.field] = String(f.value); });
+        grade.querySelectorAll('.tabulator-col[tabulator-field]').forEach(function (col) {
+          var campo = col.querySelector('.tabulator-header-filter input');
+          if (campo && campo.value) filtros[col.getAttribute('tabulator-field')] = campo.value;
+        });
         var texto = JSON.stringify(filtros);
         if (texto === tela.filtros) return;
         tela.filtros = texto;
@@ -130,6 +140,8 @@
       });
       // The runtime sends the textarea's value with the screen's fields.
       cm.on('change', function () { cm.save(); });
+      // Created inside a tab or window not shown yet: drawn again once it has a size.
+      if (window.ResizeObserver) new ResizeObserver(function () { cm.refresh(); }).observe(cm.getWrapperElement());
       textarea.vbiEditor = cm;
       return cm;
     }

@@ -27,7 +27,7 @@ bool temLinhas(db::Database& db, const std::string& sql, const std::string& id) 
 TfmCadastrarConsultas::TfmCadastrarConsultas()
     : CatalogScreen({.heading = "Cadastro de consultas",
                      .listTitle = "Consultas Cadastradas",
-                     .columns = {{"ID", "ID", false}, {"DESCRICAO", "Descrição", true}, {"DESC_CATEGORIA", "Categoria", true}},
+                     .columns = {{"ID", "ID", false, 90}, {"DESCRICAO", "Descrição", true}, {"DESC_CATEGORIA", "Categoria", true}},
                      .actions = {{"testaConsulta", "bi-play-fill", "Testa a consulta", "Executando SQL..."}},
                      .filterCleared = "%"}) {
     on("testaConsulta", &TfmCadastrarConsultas::testaConsulta);

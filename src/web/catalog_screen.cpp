@@ -35,7 +35,7 @@ void CatalogScreen::create(Context& ctx) {
 
 std::string CatalogScreen::render(Context& ctx) {
     nlohmann::json colunas = nlohmann::json::array();
-    for (const CatalogColumn& c : layout_.columns) colunas.push_back({{"field", c.field}, {"title", c.title}, {"filter", c.filter}});
+    for (const CatalogColumn& c : layout_.columns) colunas.push_back({{"field", c.field}, {"title", c.title}, {"filter", c.filter}, {"width", c.width}});
     nlohmann::json acoes = nlohmann::json::array();
     for (const CatalogAction& a : layout_.actions)
         acoes.push_back({{"event", a.event}, {"icon", a.icon}, {"hint", a.hint}, {"hold", a.hold}});

@@ -32,6 +32,7 @@ struct CatalogColumn {
     std::string field;    // column of the list statement
     std::string title;
     bool filter = false;  // a header filter that sets the list parameter of the same name
+    int width = 0;        // pixels; 0 shares the free width
 };
 
 // A button of the list's "Ações" column; its event gets the row's "id".
