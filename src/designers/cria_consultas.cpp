@@ -72,6 +72,12 @@ std::string TfmCriaConsultas::render(web::Context& ctx) {
 }
 
 void TfmCriaConsultas::closing(web::Context& ctx) {
+    // A label or type the grid shows as typed is not lost with the window.
+    try {
+        gravaCampoPendente(ctx);
+    } catch (const web::UserError&) {
+        // the row keeps its stored values
+    }
     ctx.valores().IDConsultaSel.clear();
     ctx.valores().DescConsultaSel.clear();
     if (auto* catalogo = dynamic_cast<web::CatalogScreen*>(ctx.session().find(openerId()))) catalogo->releLista(ctx);

@@ -15,8 +15,8 @@ void gravaOrdem(db::Database& db, const std::string& tabela, long long id, long 
 }  // namespace
 
 void renumeraOrdenacao(db::Database& db, const ListaOrdenada& lista, long long idMovido, int posicao) {
-    db::Query atual(fmt::format("SELECT ID_ORDENACAO FROM {} WHERE ID = :ID", lista.tabela));
-    atual.param("ID", db::SqlValue::integer(idMovido));
+    db::Query atual(fmt::format("SELECT ID_ORDENACAO FROM {} WHERE ID = :ID AND {} = :PAI", lista.tabela, lista.colunaPai));
+    atual.param("ID", db::SqlValue::integer(idMovido)).text("PAI", lista.idPai);
     const db::ResultSet antes = db.open(atual);
     if (antes.empty()) return;
     const long long ordemAnterior = antes.front()["ID_ORDENACAO"].asInt();

@@ -18,7 +18,7 @@ struct ListaOrdenada {
 // it gets posicao * 10 + 2, so it sorts just before that row, and the list is
 // numbered 10, 20, 30, ... again in its new order (walking from the last row
 // when the row moved up, from the first when it moved down). Each write
-// commits on its own.
+// commits on its own. A row of another parent is left alone.
 void renumeraOrdenacao(db::Database& db, const ListaOrdenada& lista, long long idMovido, int posicao);
 
 }  // namespace vbi::designers

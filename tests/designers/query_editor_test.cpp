@@ -115,11 +115,15 @@ TEST_F(EditorConsultas, TypedFieldsAndTheTextAreSavedAndComeBack) {
     }
     EXPECT_EQ(campos(id)[1], "TOTAL TOTAL numero 20");
 
-    const std::string html = abreEditor(id, "Vendas por cliente").className();
-    EXPECT_EQ(html, "TfmCriaConsultas");
+    // A label typed and left without "Salvar" is written when the window closes.
+    web::Screen& reaberto = abreEditor(id, "Vendas por cliente");
     const std::string pagina = comandos.list()[0]["html"];
-    EXPECT_NE(pagina.find("SELECT 1"), std::string::npos);
+    EXPECT_NE(pagina.find(">SELECT 1</textarea>"), std::string::npos);  // the text was stored before the fields failed
     EXPECT_NE(pagina.find("\"DESC_CAMPO\":\"Cliente\""), std::string::npos);
+    envia(reaberto, "campoEditado", {}, {{"id", std::to_string(total)}, {"campo", "DESC_CAMPO"}, {"valor", "Total (R$)"}});
+    web::Context ctx(*session_, {db(), config_, module_}, comandos);
+    ctx.close(reaberto);
+    EXPECT_EQ(campos(id)[1], "TOTAL Total (R$) numero 20");
 }
 
 TEST_F(EditorConsultas, DeletingOneFieldOrAllAsksFirst) {
@@ -174,6 +178,12 @@ TEST_F(EditorConsultas, RenumeraOrdenacaoPutsTheRowBeforeTheOneItWasDroppedOn) {
         EXPECT_EQ(ordem, c.ordem) << c.movida << " -> " << c.posicao;
         EXPECT_EQ(numeros, (Textos{"10", "20", "30", "40"})) << c.movida << " -> " << c.posicao;
     }
+
+    // A row of another query is not moved.
+    const long long outra = consulta("Outra", vendas_, "");
+    const std::string antes = campos(id).front();
+    designers::renumeraOrdenacao(db(), {"CONSULTACAMPO", "ID_CONSULTA", std::to_string(outra)}, idCampo(id, "C"), 0);
+    EXPECT_EQ(campos(id).front(), antes);
 
     // The screen's drag event does the same and sends the list again.
     web::Screen& editor = abreEditor(id, "Teste");
