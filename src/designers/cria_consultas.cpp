@@ -54,6 +54,7 @@ TfmCriaConsultas::TfmCriaConsultas() {
 void TfmCriaConsultas::create(web::Context& ctx) {
     idConsulta_ = ctx.valores().IDConsultaSel;
     descricao_ = ctx.valores().DescConsultaSel;
+    if (idConsulta_.empty()) throw web::UserError("Nenhuma consulta selecionada!");
     db::Query consulta("SELECT ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO FROM CADCONSULTA WHERE ID = :ID");
     consulta.text("ID", idConsulta_);
     const db::ResultSet linha = ctx.db().open(consulta);
