@@ -2,15 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "common/text_case.hpp"
+
 namespace vbi {
-namespace {
-
-std::string maiusculas(std::string texto) {
-    for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return texto;
-}
-
-}  // namespace
 
 QueryTela::QueryTela(db::Database& db, std::string tabela, std::vector<std::string> colunas, std::string sqlLista)
     : db_(db), tabela_(std::move(tabela)), colunas_(std::move(colunas)), lista_(std::move(sqlLista)) {}

@@ -34,6 +34,11 @@ Lease Database::lease() {
     }
 }
 
+int Database::leasedCount() {
+    std::lock_guard lock(mutex_);
+    return leased_;
+}
+
 void Database::giveBack(std::unique_ptr<Connection> conn) {
     {
         std::lock_guard lock(mutex_);

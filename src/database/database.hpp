@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "database/connection.hpp"
@@ -21,7 +22,9 @@ class Lease {
 public:
     Lease(Database& owner, std::unique_ptr<Connection> conn, bool reused)
         : owner_(&owner), conn_(std::move(conn)), reused_(reused) {}
-    Lease(Lease&&) = default;
+    Lease(Lease&& other) noexcept
+        : owner_(std::exchange(other.owner_, nullptr)), conn_(std::move(other.conn_)), reused_(other.reused_) {}
+    Lease& operator=(Lease&&) = delete;
     ~Lease();
     Connection& operator*() { return *conn_; }
     Connection* operator->() { return conn_.get(); }
@@ -57,6 +60,8 @@ public:
     void transaction(const std::function<void(Connection&)>& work);
 
     const ConnectionSettings& settings() const { return settings_; }
+    // Connections leased right now (for the server monitor and tests).
+    int leasedCount();
 
 private:
     friend class Lease;

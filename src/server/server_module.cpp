@@ -7,6 +7,7 @@
 
 #include "database/error.hpp"
 #include "database/updater.hpp"
+#include "notifications/notification_timer.hpp"
 #include "server/web_front.hpp"
 
 namespace vbi {
@@ -83,6 +84,9 @@ int ServerModule::run() {
     updateSchema();
     configureHttp();
     std::thread signalWaiter = stopOnSignal(*http_);
+    // Started after the signal mask is set, so that the timer thread never takes SIGTERM itself.
+    notificationTimer_ = std::make_unique<notifications::TimerNotificacao>(*database_, config_);
+    notificationTimer_->habilita();
     spdlog::info("VeltrimaxBI ouvindo em {}:{}", config_.listenAddress, config_.effectivePort());
     const bool listened = http_->listen(config_.listenAddress, config_.effectivePort());
     if (!listened) {
@@ -90,6 +94,7 @@ int ServerModule::run() {
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }
     signalWaiter.join();
+    notificationTimer_->para();
     closeOpenSessions();
     spdlog::info("servidor encerrado");
     return listened ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "server/config.hpp"
 
 namespace httplib { class Server; }
+namespace vbi::notifications { class TimerNotificacao; }
 
 namespace vbi {
 
@@ -42,6 +43,7 @@ private:
     ServerConfig config_;
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
     std::unique_ptr<WebFront> web_;
 };
 

@@ -186,3 +186,21 @@ TEST(DatabaseReconnect, ConnectionsLostWhileIdleAreReplaced) {
 
 }  // namespace
 }  // namespace vbi::db
+
+namespace vbi::db {
+namespace {
+
+TEST(DatabasePool, AMovedLeaseIsGivenBackOnce) {
+    test::TestDatabase database("pool_move");
+    Database db(database.settings(), 2);
+    {
+        Lease first = db.lease();
+        Lease moved(std::move(first));
+        EXPECT_EQ(moved->run("SELECT 1 AS UM").front()["UM"].asInt(), 1);
+        EXPECT_EQ(db.leasedCount(), 1);
+    }
+    EXPECT_EQ(db.leasedCount(), 0);
+}
+
+}  // namespace
+}  // namespace vbi::db

@@ -1,0 +1,26 @@
+#pragma once
+// Numbers, dates and times written the Brazilian way (decimal comma, thousands
+// point, dd/mm/yyyy), in one place for every text the system composes.
+#include <string>
+#include <string_view>
+
+#include "database/result_set.hpp"
+#include "database/sql_value.hpp"
+
+namespace vbi {
+
+// A number as the database sends it ("1234.50", "-0.5", "12") without
+// grouping, with a decimal comma and without trailing fraction zeros ("1234,5").
+std::string numeroSemFormato(std::string_view databaseText);
+
+// The "#,##0.00" pattern: thousands point, two decimals ("1.234,50").
+std::string numeroDuasCasas(double value);
+
+// "dd/mm/yyyy hh:mm:ss"; only "dd/mm/yyyy" when the time is midnight.
+std::string dataHoraTexto(db::DateTime value);
+
+// The text form of a value read from a query: numbers and dates as above,
+// NULL as the empty string, everything else as stored.
+std::string textoCampo(const db::Field& field);
+
+}  // namespace vbi

@@ -1,0 +1,23 @@
+#pragma once
+// The notification centre's readers: how many successful entries a user has
+// not opened yet, and the entries themselves as the cells of a one-column list.
+#include <string>
+#include <vector>
+
+#include "database/database.hpp"
+
+namespace vbi::notifications {
+
+// Marks `entrada` (a NOTIFICACAO_LOG ID) read when not empty, then counts the
+// user's unread successful entries. Raises "Erro ao atualizar a notificação"
+// when the entry cannot be marked.
+long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario);
+
+// One HTML cell per entry of the user, newest first: read entries when `lidas`,
+// pending ones otherwise. Values from the database are escaped.
+std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas);
+
+// The text with &, <, >, " and ' written as character references.
+std::string escapaHtml(const std::string& text);
+
+}  // namespace vbi::notifications

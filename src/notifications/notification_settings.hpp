@@ -1,0 +1,27 @@
+#pragma once
+// The installation's notification settings, from CONFIG.INI, and the clock the
+// scheduler and the dispatch read (replaced in tests to walk through a day).
+#include <functional>
+
+#include "database/sql_value.hpp"
+#include "notifications/email_sender.hpp"
+#include "notifications/push_sender.hpp"
+#include "server/config.hpp"
+
+namespace vbi::notifications {
+
+// The local wall-clock time, to the second.
+using Relogio = std::function<db::DateTime()>;
+db::DateTime agoraLocal();
+
+struct ConfiguracaoNotificacoes {
+    SegurancaEmail email;
+    ConfiguracaoPush push;
+};
+
+// Keys of section CONFIGURACOES: PushChaveServidor, PushUrl, PushContaServico,
+// PushUrlV1, PushImagem, SmtpArquivoCA, SmtpVerificaCertificado ("N" turns
+// verification off).
+ConfiguracaoNotificacoes leConfiguracaoNotificacoes(const ServerConfig& config);
+
+}  // namespace vbi::notifications

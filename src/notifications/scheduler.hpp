@@ -1,0 +1,30 @@
+#pragma once
+// The minute tick: reads the active notifications and sends those that are due
+// by their weekdays, window, timers and last successful run. Only the process
+// holding the cluster-wide notification lock runs a tick, so that servers
+// sharing one database send a due notification once.
+#include <mutex>
+
+#include "database/database.hpp"
+#include "notifications/dispatcher.hpp"
+
+namespace vbi::notifications {
+
+class Agendador {
+public:
+    Agendador(db::Database& db, ConfiguracaoNotificacoes configuracao, Relogio relogio = agoraLocal);
+
+    // One tick. Every error ends it silently (written to the operational log);
+    // the notifications not yet considered wait for the next tick.
+    void threadNotificacaoTimer();
+
+private:
+    void percorreNotificacoes(db::DateTime agora);
+
+    db::Database& db_;
+    Relogio relogio_;
+    Despachante despachante_;
+    std::mutex tick_;
+};
+
+}  // namespace vbi::notifications
