@@ -7,7 +7,7 @@
   var csrf = body.dataset.csrf || '';
   var leaving = false;
   var notyf = null;
-  var vbi = window.vbi = {};
+  var vbi = window.vbi = window.vbi || {};
 
   function escapeHtml(text) {
     var div = document.createElement('div');
@@ -180,8 +180,8 @@
       return Swal.fire({ icon: c.kind, text: c.text, confirmButtonText: 'OK', allowOutsideClick: false });
     },
     ask: function (c) {
-      return Swal.fire({ icon: 'question', text: c.text, showCancelButton: true, confirmButtonText: 'Sim',
-                         cancelButtonText: 'Não', allowOutsideClick: false })
+      return Swal.fire({ icon: 'question', text: c.text, showCancelButton: true, confirmButtonText: c.confirm || 'Sim',
+                         cancelButtonText: c.cancel || 'Não', allowOutsideClick: false })
         .then(function (r) { return vbi.send(c.screen, c.event, { resposta: r.isConfirmed ? 'sim' : 'nao' }); });
     },
     growl: growl,
@@ -238,6 +238,12 @@
     var root = el.closest('.vbi-screen');
     if (!root) return;
     if (el.hasAttribute('data-loading')) showLoading();
+    // data-hold: the hold mask with that text over the screen until the answer is carried out.
+    if (el.dataset.hold) {
+      hold(root.id, el.dataset.hold);
+      vbi.send(root.id, event, paramsOf(el)).finally(function () { release(root.id); });
+      return;
+    }
     vbi.send(root.id, event, paramsOf(el));
   }
 

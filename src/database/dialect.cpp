@@ -24,6 +24,12 @@ std::string limitRows(std::string_view sql, int rows) {
 
 std::string keyLockStatement() { return "SELECT pg_advisory_xact_lock(hashtextextended(CAST(:CHAVE AS TEXT), 0))"; }
 
+std::string beginReadOnly() { return "BEGIN TRANSACTION READ ONLY"; }
+
+std::string statementTimeout(int seconds) { return fmt::format("SET LOCAL statement_timeout = {}", seconds * 1000); }
+
+bool isStatementTimeout(std::string_view sqlstate) { return sqlstate == "57014"; }
+
 bool isAlreadyExists(std::string_view sqlstate) {
     static constexpr std::array<std::string_view, 5> kStates = {"42P07", "42710", "42701", "42P06", "42P16"};
     for (std::string_view s : kStates)

@@ -19,6 +19,13 @@ std::string limitRows(std::string_view sql, int rows);
 // the text parameter :CHAVE and holds it until the transaction ends, so that
 // a check-then-insert on that key runs one at a time in every server process.
 std::string keyLockStatement();
+
+// Starts a transaction that may not change data.
+std::string beginReadOnly();
+// Ends statements of the current transaction that run longer than that.
+std::string statementTimeout(int seconds);
+// True when the SQLSTATE says a statement ran out of its time.
+bool isStatementTimeout(std::string_view sqlstate);
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could

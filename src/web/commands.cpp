@@ -30,8 +30,9 @@ void Commands::alert(AlertKind kind, const std::string& text) {
     add({{"cmd", "alert"}, {"kind", alertName(kind)}, {"text", text}});
 }
 
-void Commands::ask(const std::string& text, const std::string& screenId, const std::string& onAnswer) {
-    add({{"cmd", "ask"}, {"text", text}, {"screen", screenId}, {"event", onAnswer}});
+void Commands::ask(const std::string& text, const std::string& screenId, const std::string& onAnswer,
+                   const std::string& confirm, const std::string& cancel) {
+    add({{"cmd", "ask"}, {"text", text}, {"screen", screenId}, {"event", onAnswer}, {"confirm", confirm}, {"cancel", cancel}});
 }
 
 void Commands::growl(GrowlKind kind, const std::string& text) {

@@ -20,9 +20,11 @@ class Commands {
 public:
     // Modal boxes with one "OK" button.
     void alert(AlertKind kind, const std::string& text);
-    // A question with "Sim" and "Não"; the answer comes back to the screen as
-    // the event `onAnswer` with the parameter "resposta" = "sim" or "nao".
-    void ask(const std::string& text, const std::string& screenId, const std::string& onAnswer);
+    // A question with "Sim" and "Não" (or the captions given); the answer comes
+    // back to the screen as the event `onAnswer` with the parameter "resposta" =
+    // "sim" (confirmed) or "nao".
+    void ask(const std::string& text, const std::string& screenId, const std::string& onAnswer,
+             const std::string& confirm = "Sim", const std::string& cancel = "Não");
     // Corner notices: 3000 ms for success and information, 8000 ms for errors.
     void growl(GrowlKind kind, const std::string& text);
     // The hold mask with a text over a screen (or the whole page when empty).

@@ -20,6 +20,10 @@ struct Usuario {
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios);
 // Runs the schema updater and loads the demo company's users (demo/usuarios.sql).
 void preparaUsuariosDemo(TestDatabase& database);
+// Runs the schema updater and loads the whole demo company with its query
+// catalogue (demo/empresa_demo.sql, demo/catalogo.sql) through psql, as the
+// run command does.
+void preparaEmpresaDemo(TestDatabase& database);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

@@ -46,5 +46,39 @@ TEST(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut) 
     EXPECT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
 }
 
+TEST(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
+    const std::filesystem::path script = std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser/query_catalogue.mjs";
+    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
+        << "run scripts/setup";
+
+    test::TestDatabase database("browser_catalogo");
+    test::preparaEmpresaDemo(database);
+    const db::ConnectionSettings s = database.settings();
+    const int port = test::freePort();
+    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
+    ASSERT_TRUE(server.running()) << server.output();
+
+    const char* shots = std::getenv("VBI_SCREENSHOTS");
+    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ANA ana123 " +
+                                      (shots ? shots : ""));
+    ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+
+    // What the browser left is what the tables hold.
+    const db::ResultSet campos = database.db().open(
+        "SELECT CC.CAMPO, CC.DESC_CAMPO, CC.TIPO_CAMPO, CC.ID_ORDENACAO, C.QUERY, CA.DESCRICAO AS CATEGORIA "
+        "FROM CONSULTACAMPO CC, CADCONSULTA C, CADCATEGORIA CA "
+        "WHERE C.ID = CC.ID_CONSULTA AND CA.ID = C.ID_CATEGORIA AND C.DESCRICAO = 'Vendas por região' ORDER BY CC.ID_ORDENACAO");
+    std::vector<std::string> linhas;
+    for (const db::Row row : campos)
+        linhas.push_back(row["CAMPO"].str() + "|" + row["DESC_CAMPO"].str() + "|" + row["TIPO_CAMPO"].str() + "|" +
+                         row["ID_ORDENACAO"].str());
+    EXPECT_EQ(linhas, (std::vector<std::string>{"NOTAS|Notas fiscais|inteiro|10", "REGIAO|Região|texto|20",
+                                                "TOTAL|Total vendido (R$)|numero|30"}));
+    ASSERT_FALSE(campos.empty());
+    EXPECT_EQ(campos.front()["CATEGORIA"].str(), "Exportação de Grãos");
+    EXPECT_TRUE(campos.front()["QUERY"].str().starts_with("SELECT R.NOME_REGIAO AS regiao"));
+}
+
 }  // namespace
 }  // namespace vbi

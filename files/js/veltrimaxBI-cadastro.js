@@ -1,0 +1,149 @@
+/* Catalogue screens in the browser: the list (Tabulator, header filters and
+ * row actions), the buttons and record fields following the browse / insert /
+ * edit state, and the read-only SQL viewer. The server sends the whole state
+ * after every action (vbi.cadastro.atualiza). */
+(function () {
+  'use strict';
+
+  var vbi = window.vbi = window.vbi || {};
+  var telas = {};
+  // Functions of a screen that the server's script commands call, by screen id.
+  vbi.telas = {};
+
+  function raiz(screenId) { return document.getElementById(screenId); }
+
+  function botoesAcao(acoes) {
+    return function (cell) {
+      var id = cell.getRow().getData().ID;
+      return acoes.map(function (a) {
+        var b = document.createElement('button');
+        b.type = 'button';
+        b.className = 'btn btn-outline-secondary btn-sm vbi-acao';
+        b.title = a.hint;
+        b.dataset.click = a.event;
+        b.dataset.paramId = id;
+        if (a.hold) b.dataset.hold = a.hold;
+        b.innerHTML = '<i class="bi ' + a.icon + '"></i>';
+        return b.outerHTML;
+      }).join(' ');
+    };
+  }
+
+  function aplicaCampos(root, estado) {
+    var navegando = estado.estado === 'navegando';
+    root.querySelectorAll('[data-botao]').forEach(function (b) {
+      b.disabled = (b.dataset.botao === 'navegando') !== navegando;
+    });
+    root.querySelectorAll('[data-record]').forEach(function (el) {
+      var valor = estado.campos[el.name];
+      if (valor === undefined) valor = '';
+      if (el.tomselect) {
+        el.tomselect.setValue(valor, true);
+        if (navegando) el.tomselect.disable(); else el.tomselect.enable();
+      } else if (el.type === 'checkbox') {
+        el.checked = valor === '1';
+        el.disabled = navegando;
+      } else {
+        el.value = valor;
+        el.disabled = navegando;
+      }
+    });
+    if (estado.estado === 'inserindo') {
+      var primeiro = root.querySelector('[data-record]');
+      if (primeiro && !primeiro.tomselect) primeiro.focus();
+    }
+  }
+
+  function seleciona(tela) {
+    tela.tabela.getRows().forEach(function (row) {
+      row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
+    });
+  }
+
+  vbi.cadastro = {
+    monta: function (screenId, config) {
+      var root = raiz(screenId);
+      var colunas = config.colunas.map(function (c) {
+        var col = { title: c.title, field: c.field, headerSort: false };
+        if (c.width) col.width = c.width;
+        if (c.filter) {
+          col.headerFilter = 'input';
+          col.headerFilterFunc = function () { return true; };  // the server filters
+        }
+        return col;
+      });
+      if (config.acoes.length) {
+        colunas.push({ title: 'Ações', headerSort: false, hozAlign: 'center', width: 50 + 40 * config.acoes.length,
+                       formatter: botoesAcao(config.acoes) });
+      }
+      var tela = { estado: config.estado, ouvintes: [], filtros: '{}', pronta: false };
+      telas[screenId] = tela;
+      var grade = root.querySelector('[data-grade]');
+      tela.tabela = new Tabulator(grade, {
+        data: config.estado.linhas, index: 'ID', columns: colunas, layout: 'fitColumns',
+        height: '320px', placeholder: 'Nenhum registro',
+        rowFormatter: function (row) {
+          row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
+        }
+      });
+      tela.tabela.on('tableBuilt', function () { tela.pronta = true; seleciona(tela); });
+      tela.tabela.on('rowClick', function (e, row) {
+        if (e.target.closest('[data-click]')) return;
+        vbi.send(screenId, 'linhaClick', { id: String(row.getData().ID) });
+      });
+      // Typing into a column filter sets the list's parameter of that column on the server.
+      var espera = null;
+      grade.addEventListener('input', function (e) {
+        if (!e.target.closest('.tabulator-header-filter')) return;
+        var filtros = {};
+        grade.querySelectorAll('.tabulator-col[tabulator-field]').forEach(function (col) {
+          var campo = col.querySelector('.tabulator-header-filter input');
+          if (campo && campo.value) filtros[col.getAttribute('tabulator-field')] = campo.value;
+        });
+        var texto = JSON.stringify(filtros);
+        if (texto === tela.filtros) return;
+        tela.filtros = texto;
+        clearTimeout(espera);
+        espera = setTimeout(function () { vbi.send(screenId, 'filtroColuna', { filtros: filtros }); }, 350);
+      });
+      aplicaCampos(root, config.estado);
+    },
+
+    atualiza: function (screenId, estado) {
+      var tela = telas[screenId];
+      var root = raiz(screenId);
+      if (!tela || !root) return;
+      tela.estado = estado;
+      var feito = tela.tabela.replaceData(estado.linhas);
+      if (feito && feito.then) feito.then(function () { seleciona(tela); }); else seleciona(tela);
+      tela.ouvintes.forEach(function (f) { f(estado); });
+      aplicaCampos(root, estado);
+    },
+
+    // A screen's own widgets hear every state the server sends.
+    ouve: function (screenId, ouvinte) {
+      var tela = telas[screenId];
+      if (!tela) return;
+      tela.ouvintes.push(ouvinte);
+      ouvinte(tela.estado);
+      aplicaCampos(raiz(screenId), tela.estado);
+    },
+
+    estado: function (screenId) { return telas[screenId] && telas[screenId].estado; }
+  };
+
+  /* SQL text with syntax colouring in a fixed-width font (CodeMirror). */
+  vbi.sql = {
+    editor: function (textarea, somenteLeitura) {
+      var cm = CodeMirror.fromTextArea(textarea, {
+        mode: 'text/x-plsql', lineNumbers: true, readOnly: somenteLeitura ? true : false, lineWrapping: false
+      });
+      // The runtime sends the textarea's value with the screen's fields.
+      cm.on('change', function () { cm.save(); });
+      // Created inside a tab or window not shown yet: drawn again once it has a size.
+      if (window.ResizeObserver) new ResizeObserver(function () { cm.refresh(); }).observe(cm.getWrapperElement());
+      textarea.vbiEditor = cm;
+      return cm;
+    }
+  };
+})();

@@ -1,0 +1,39 @@
+#pragma once
+// The standard steps of a catalogue screen (new, edit, save, delete) with the
+// fixed messages users know them by.
+#include <string>
+
+#include "common/screen_query.hpp"
+
+namespace vbi {
+
+// The screen's message boxes.
+class Alerta {
+public:
+    virtual ~Alerta() = default;
+    virtual void sucesso(const std::string& texto) = 0;
+    virtual void erro(const std::string& texto) = 0;
+    // A question with "Sim" and "Não"; the screen hears the answer later, as
+    // the event `aoResponder`.
+    virtual void pergunta(const std::string& texto, const std::string& aoResponder) = 0;
+};
+
+// Starts a new row.
+void novoRegistro(QueryTela& query, Alerta& alerta);
+// Puts the current row in edit mode; "Nenhum registro selecionado!" when there is none.
+void editarRegistro(QueryTela& query, Alerta& alerta);
+
+enum class DetalheErro { Oculto, Anexado };
+// Writes the row being inserted (always with a fresh ID from SEQUENCIA_ID) or
+// edited: "Registro salvo!"; a failure cancels the change and says
+// "Erro ao salvar registro!" (followed by the database's message when
+// `detalhe` is Anexado). Does nothing while browsing.
+void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe = DetalheErro::Oculto);
+// Asks "Excluir registro?"; the answer comes back as `aoResponder`, whose "Sim"
+// calls excluirConfirmado.
+void excluir(QueryTela& query, Alerta& alerta, const std::string& aoResponder);
+// Deletes the current row: "Registro excluido!", "Erro ao excluir registro!",
+// or "Não há registro para excluir!" on an empty list.
+void excluirConfirmado(QueryTela& query, Alerta& alerta);
+
+}  // namespace vbi

@@ -1,0 +1,119 @@
+#include "designers/cadastrar_consultas.hpp"
+
+#include "database/error.hpp"
+#include "designers/query_test_run.hpp"
+#include "web/script_json.hpp"
+#include "web/templates.hpp"
+
+namespace vbi::designers {
+namespace {
+
+constexpr const char* kSqlLista =
+    "SELECT CC.ID, CC.DESCRICAO, CC.QUERY, CC.ID_CATEGORIA, CA.DESCRICAO AS DESC_CATEGORIA, CC.FILTRO\n"
+    "FROM CADCONSULTA CC, CADCATEGORIA CA\n"
+    "WHERE CC.ID_CATEGORIA = CA.ID AND\n"
+    "UPPER(CC.DESCRICAO) LIKE UPPER(:DESCRICAO) AND\n"
+    "UPPER(CA.DESCRICAO) LIKE UPPER(:DESC_CATEGORIA) ";
+constexpr int kLinhasTeste = 25;
+
+bool temLinhas(db::Database& db, const std::string& sql, const std::string& id) {
+    db::Query q(sql);
+    q.text("ID", id);
+    return !db.open(q).empty();
+}
+
+}  // namespace
+
+TfmCadastrarConsultas::TfmCadastrarConsultas()
+    : CatalogScreen({.heading = "Cadastro de consultas",
+                     .listTitle = "Consultas Cadastradas",
+                     .columns = {{"ID", "ID", false, 90}, {"DESCRICAO", "Descrição", true}, {"DESC_CATEGORIA", "Categoria", true}},
+                     .actions = {{"testaConsulta", "bi-play-fill", "Testa a consulta", "Executando SQL..."}},
+                     .filterCleared = "%"}) {
+    on("testaConsulta", &TfmCadastrarConsultas::testaConsulta);
+    on("btnAlterarConsultaClick", &TfmCadastrarConsultas::btnAlterarConsultaClick);
+}
+
+std::unique_ptr<QueryTela> TfmCadastrarConsultas::criaQuery(db::Database& db) {
+    auto query =
+        std::make_unique<QueryTela>(db, "CADCONSULTA", std::vector<std::string>{"DESCRICAO", "ID_CATEGORIA", "FILTRO"}, kSqlLista);
+    query->lista().text("DESCRICAO", "%").text("DESC_CATEGORIA", "%");
+    return query;
+}
+
+std::string TfmCadastrarConsultas::renderCampos(web::Context&) {
+    return web::renderTemplate("designers/cadastrar_consultas", web::TemplateData());
+}
+
+std::string TfmCadastrarConsultas::renderAnexo(web::Context&) {
+    web::TemplateData data;
+    data.set("idJson", web::scriptJson(id()));
+    return web::renderTemplate("designers/cadastrar_consultas_sql", data);
+}
+
+nlohmann::json TfmCadastrarConsultas::estadoExtra(web::Context& ctx) {
+    nlohmann::json categorias = nlohmann::json::array();
+    for (const db::Row row : ctx.db().open("SELECT ID, DESCRICAO FROM CADCATEGORIA"))
+        categorias.push_back({{"value", row["ID"].str()}, {"text", row["DESCRICAO"].str()}});
+    const std::string& selecionada = ctx.valores().IDConsultaSel;
+    std::string sql;
+    for (const db::Row row : query().linhas())
+        if (!selecionada.empty() && row["ID"].str() == selecionada) sql = row["QUERY"].str();
+    return {{"categorias", std::move(categorias)},
+            {"sql", sql.empty() ? "Preview da consulta" : sql},
+            {"alterar", !selecionada.empty()}};
+}
+
+void TfmCadastrarConsultas::linhaSelecionada(web::Context& ctx) {
+    ctx.valores().IDConsultaSel = query().valor("ID");
+    ctx.valores().DescConsultaSel = query().valor("DESCRICAO");
+}
+
+void TfmCadastrarConsultas::salva(web::Context& ctx) {
+    web::BrowserAlert a = alerta(ctx);
+    salvarRegistro(query(), a, DetalheErro::Anexado);
+}
+
+void TfmCadastrarConsultas::excluiConfirmado(web::Context& ctx) {
+    const std::string id = ctx.valores().IDConsultaSel;
+    db::Database& db = ctx.db();
+    if (temLinhas(db, "SELECT * FROM CADINDICADOR DI WHERE DI.ID_CONSULTA = :ID", id)) {
+        ctx.browser().alert(web::AlertKind::Error, "Consulta vinculada a um indicador não pode ser excluída");
+        return;
+    }
+    if (temLinhas(db, "SELECT * FROM CONSULTACAMPO CC WHERE CC.ID_CONSULTA = :ID", id)) {
+        try {
+            db::Query apaga("DELETE FROM CONSULTACAMPO CC WHERE CC.ID_CONSULTA = :ID");
+            apaga.text("ID", id);
+            db.execute(apaga);
+        } catch (const db::DbError&) {
+            ctx.browser().alert(web::AlertKind::Error, "Erro ao excluir campo da consulta");
+            return;
+        }
+    }
+    CatalogScreen::excluiConfirmado(ctx);
+}
+
+void TfmCadastrarConsultas::testaConsulta(web::Context& ctx, const web::Event& e) {
+    std::string sql;
+    for (const db::Row row : query().linhas())
+        if (row["ID"].str() == e.param("id")) sql = row["QUERY"].str();
+    try {
+        testaSql(ctx, sql, kLinhasTeste);
+        ctx.browser().growl(web::GrowlKind::Success, "Comando executado!");
+    } catch (const db::DbError& erro) {
+        ctx.browser().growl(web::GrowlKind::Error, "Erro ao executar comando!" + std::string(erro.what()));
+    }
+}
+
+void TfmCadastrarConsultas::btnAlterarConsultaClick(web::Context& ctx, const web::Event&) {
+    if (ctx.valores().IDConsultaSel.empty()) {
+        ctx.browser().alert(web::AlertKind::Info, "Nenhuma consulta selecionada!");
+        return;
+    }
+    ctx.openWindow("fmCriaConsultas", *this, "Criação de consultas", {.width = 0, .height = 0, .maximised = true});
+}
+
+VBI_REGISTER_SCREEN(TfmCadastrarConsultas);
+
+}  // namespace vbi::designers

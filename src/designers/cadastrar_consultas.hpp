@@ -1,0 +1,26 @@
+#pragma once
+// "Cadastro de consultas": the catalogue of the analysts' SQL queries, with
+// their test run and the way into the query editor.
+#include "web/catalog_screen.hpp"
+
+namespace vbi::designers {
+
+class TfmCadastrarConsultas : public web::CatalogScreen {
+public:
+    TfmCadastrarConsultas();
+
+protected:
+    std::unique_ptr<QueryTela> criaQuery(db::Database& db) override;
+    std::string renderCampos(web::Context& ctx) override;
+    std::string renderAnexo(web::Context& ctx) override;
+    nlohmann::json estadoExtra(web::Context& ctx) override;
+    void salva(web::Context& ctx) override;
+    void excluiConfirmado(web::Context& ctx) override;
+    void linhaSelecionada(web::Context& ctx) override;
+
+private:
+    void testaConsulta(web::Context& ctx, const web::Event& e);
+    void btnAlterarConsultaClick(web::Context& ctx, const web::Event& e);
+};
+
+}  // namespace vbi::designers
