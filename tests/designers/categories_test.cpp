@@ -9,13 +9,6 @@ using Textos = std::vector<std::string>;
 
 class Categorias : public DesignerScreens {
 protected:
-    Textos listadas() const {
-        Textos out;
-        const nlohmann::json atual = estado();
-        for (const nlohmann::json& linha : atual["linhas"]) out.push_back(linha["DESCRICAO"]);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
     Textos gravadas() {
         Textos out;
         for (const db::Row row : db().open("SELECT DESCRICAO FROM CADCATEGORIA ORDER BY DESCRICAO")) out.push_back(row[0].str());

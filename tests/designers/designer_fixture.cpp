@@ -1,5 +1,7 @@
 #include "designer_fixture.hpp"
 
+#include <algorithm>
+
 #include "common/parameters.hpp"
 
 namespace vbi::test {
@@ -59,6 +61,14 @@ nlohmann::json DesignerScreens::estado() const {
     for (const nlohmann::json& c : comandos.list())
         if (c["cmd"] == "script" && c["code"].get<std::string>().starts_with("vbi.cadastro.atualiza(")) ultimo = argumento(c["code"]);
     return ultimo;
+}
+
+std::vector<std::string> DesignerScreens::listadas() const {
+    std::vector<std::string> out;
+    const nlohmann::json atual = estado();  // the loop must not outlive the state it walks
+    for (const nlohmann::json& linha : atual["linhas"]) out.push_back(linha["DESCRICAO"]);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 nlohmann::json DesignerScreens::chamada(const std::string& funcao) const {

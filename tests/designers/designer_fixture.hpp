@@ -26,6 +26,8 @@ protected:
     std::vector<std::string> mensagens() const;
     // The last state a catalogue screen sent (vbi.cadastro.atualiza).
     nlohmann::json estado() const;
+    // DESCRICAO of the rows that state lists, sorted.
+    std::vector<std::string> listadas() const;
     // The data of the last call a screen's script made to vbi.telas[..].funcao.
     nlohmann::json chamada(const std::string& funcao) const;
 

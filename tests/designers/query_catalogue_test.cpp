@@ -10,13 +10,6 @@ using Textos = std::vector<std::string>;
 
 class CatalogoConsultas : public DesignerScreens {
 protected:
-    Textos listadas() const {
-        Textos out;
-        const nlohmann::json atual = estado();
-        for (const nlohmann::json& linha : atual["linhas"]) out.push_back(linha["DESCRICAO"]);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
     long long conta(const std::string& sql) { return db().open(sql).front()[0].asInt(); }
     void clica(web::Screen& tela, long long id) { envia(tela, "linhaClick", {}, {{"id", std::to_string(id)}}); }
 };
