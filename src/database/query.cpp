@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "common/text_case.hpp"
 #include "database/sql_scanner.hpp"
 
 namespace vbi::db {
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The placeholder PostgreSQL needs; numbers and dates carry their type so that
 // expressions such as NVL(:X, 0) resolve as they would on Oracle.
@@ -26,17 +22,17 @@ std::string placeholder(size_t position, SqlValue::Kind kind, bool typedText) {
 }  // namespace
 
 Query& Query::param(const std::string& name, SqlValue value) {
-    params_.insert_or_assign(upper(name), std::move(value));
+    params_.insert_or_assign(maiusculas(name), std::move(value));
     return *this;
 }
 
 Query& Query::macro(const std::string& name, std::string fragment) {
-    macros_.insert_or_assign(upper(name), std::move(fragment));
+    macros_.insert_or_assign(maiusculas(name), std::move(fragment));
     return *this;
 }
 
 SqlValue Query::paramValue(const std::string& name) const {
-    const auto it = params_.find(upper(name));
+    const auto it = params_.find(maiusculas(name));
     return it == params_.end() ? SqlValue::null() : it->second;
 }
 

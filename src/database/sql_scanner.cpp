@@ -2,18 +2,14 @@
 
 #include <cctype>
 
+#include "common/text_case.hpp"
+
 namespace vbi::db {
 namespace {
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // Length of the quoted run starting at `pos` (which holds `quote`); a doubled
@@ -59,7 +55,7 @@ std::vector<SqlMarker> findMarkers(std::string_view sql, char sigil) {
                 if (i + 1 >= t.size() || !isNameStart(t[i + 1])) continue;
                 size_t end = i + 1;
                 while (end < t.size() && isNameChar(t[end])) ++end;
-                found.push_back({base + i, end - i, upper(t.substr(i + 1, end - i - 1))});
+                found.push_back({base + i, end - i, maiusculas(t.substr(i + 1, end - i - 1))});
                 i = end - 1;
             }
         }
@@ -114,7 +110,7 @@ std::string rewriteSysdate(std::string_view sql) {
         size_t i = 0;
         while (i < t.size()) {
             const bool startsWord = (i == 0 || (!isNameChar(t[i - 1]) && t[i - 1] != '.'));
-            if (startsWord && t.size() - i >= kWord.size() && upper(t.substr(i, kWord.size())) == kWord &&
+            if (startsWord && t.size() - i >= kWord.size() && maiusculas(t.substr(i, kWord.size())) == kWord &&
                 (i + kWord.size() == t.size() || !isNameChar(t[i + kWord.size()]))) {
                 size_t next = i + kWord.size();
                 while (next < t.size() && std::isspace(static_cast<unsigned char>(t[next]))) ++next;

@@ -1,15 +1,11 @@
 #include "navigation/main_window.hpp"
 
+#include "common/text_case.hpp"
 #include "web/context.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::nav {
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -34,7 +30,7 @@ web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
             options.push_back(o);
         }
         web::TemplateData e;
-        const std::string kind = upper(entry.caption);
+        const std::string kind = maiusculas(entry.caption);
         e.set("caption", entry.caption);
         e.set("icon", entry.icon);
         e.set("isMenu", kind == "MENU");

@@ -4,18 +4,15 @@
 #include <charconv>
 #include <ini.h>
 
+#include "common/text_case.hpp"
+
 namespace vbi {
 namespace {
 
 constexpr const char* kSection = "CONFIGURACOES";
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 int onIniValue(void* user, const char* section, const char* name, const char* value) {
-    if (upper(section) == kSection) (*static_cast<std::map<std::string, std::string>*>(user))[upper(name)] = value;
+    if (maiusculas(section) == kSection) (*static_cast<std::map<std::string, std::string>*>(user))[maiusculas(name)] = value;
     return 1;
 }
 
@@ -36,7 +33,7 @@ int boundedInt(const std::map<std::string, std::string>& values, const std::stri
 }  // namespace
 
 std::string ServerConfig::setting(const std::string& key, const std::string& fallback) const {
-    const auto it = values.find(upper(key));
+    const auto it = values.find(maiusculas(key));
     return (it == values.end() || it->second.empty()) ? fallback : it->second;
 }
 

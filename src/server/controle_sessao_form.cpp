@@ -101,7 +101,7 @@ void TfmControleSessao::btnExcluirSessaoClick(web::Context& ctx, const web::Even
     for (const SessaoAtiva& s : sessoesAtivas_)
         if (std::to_string(s.id) == id) idExcluir_ = s.id;
     ctx.refresh(*this);
-    ctx.browser().ask(kPerguntaExcluir, this->id(), "excluirSessaoResposta");
+    ctx.browser().ask(kPerguntaExcluir, this->id(), "excluirSessaoResposta", "Yes", "No");
 }
 
 void TfmControleSessao::excluirSessaoResposta(web::Context& ctx, const web::Event& event) {

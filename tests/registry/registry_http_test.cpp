@@ -148,10 +148,11 @@ TEST_F(RegistryHttp, TheSessionControlScreenListsEndsAndDeletesSessions) {
     ASSERT_FALSE(atualizada.first("replace").is_null());
     EXPECT_EQ(atualizada.first("replace").value("html", "").find("<td>NOVO</td>"), std::string::npos);
 
-    // "Excluir Sessão" asks, and on "Sim" deletes Ana's row; her session goes on.
+    // "Excluir Sessão" asks with Yes and No, and on Yes deletes Ana's row; her session goes on.
     const long long idAna = linhas("2").row(linhas("2").size() - 1)["ID"].asInt();
     const test::Answer pergunta = admin.event(tela, "btnExcluirSessaoClick", {}, {{"id", std::to_string(idAna)}});
     EXPECT_EQ(pergunta.first("ask").value("text", ""), "Deseja Excluir a sessão?");
+    EXPECT_EQ(pergunta.first("ask").value("confirm", "") + "/" + pergunta.first("ask").value("cancel", ""), "Yes/No");
     EXPECT_TRUE(admin.event(tela, "excluirSessaoResposta", {}, {{"resposta", "nao"}}).first("replace").is_null());
     EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ID = " + std::to_string(idAna)).front()["N"].asInt(), 1);
     admin.event(tela, "btnExcluirSessaoClick", {}, {{"id", std::to_string(idAna)}});

@@ -53,7 +53,8 @@ int Browser::open(const std::string& path) {
     std::string target = path;
     for (int hops = 0; hops < 5; ++hops) {
         httplib::Result result = client_.Get(target.c_str(), headers(false));
-        if (!result) throw std::runtime_error("no answer from the server for " + target);
+        if (!result)
+            throw std::runtime_error("no answer from the server for " + target + " (" + httplib::to_string(result.error()) + ")");
         keepCookie(result);
         if (result->status == 303 || result->status == 302) {
             target = result->get_header_value("Location");
@@ -89,7 +90,8 @@ nlohmann::json Browser::pageCommands() const {
 
 Answer Browser::post(const std::string& path, const nlohmann::json& body, bool withCsrf) {
     httplib::Result result = client_.Post(path.c_str(), headers(withCsrf), body.dump(), "application/json");
-    if (!result) throw std::runtime_error("no answer from the server for " + path);
+    if (!result)
+        throw std::runtime_error("no answer from the server for " + path + " (" + httplib::to_string(result.error()) + ")");
     keepCookie(result);
     Answer answer;
     answer.status = result->status;
