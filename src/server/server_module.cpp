@@ -3,6 +3,7 @@
 #include <csignal>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 #include <thread>
 
 #include "database/error.hpp"
@@ -67,9 +68,10 @@ void ServerModule::configureHttp() {
     http.set_tcp_nodelay(true);
     // Without SO_REUSEPORT, so that a second server on the same port fails to
     // start instead of silently sharing the requests.
-    http.set_socket_options([](socket_t sock) {
+    http.set_socket_options([this](socket_t sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
     });
     web_ = std::make_unique<WebFront>(http, *database_, config_);
 }
@@ -90,8 +92,14 @@ int ServerModule::run() {
     // Started after the signal mask is set, so that the timer thread never takes SIGTERM itself.
     notificationTimer_ = std::make_unique<notifications::TimerNotificacao>(*database_, config_);
     notificationTimer_->habilita();
-    spdlog::info("VeltrimaxBI ouvindo em {}:{}", config_.listenAddress, config_.effectivePort());
-    const bool listened = http_->listen(config_.listenAddress, config_.effectivePort());
+    bool listened = http_->bind_to_port(config_.listenAddress, config_.effectivePort());
+    if (listened) {
+        // cpp-httplib asks for a queue of 5 pending connections; a burst of
+        // clients (phones logging in at shift change) needs the system's maximum.
+        ::listen(listenSocket_, SOMAXCONN);
+        spdlog::info("VeltrimaxBI ouvindo em {}:{}", config_.listenAddress, config_.effectivePort());
+        listened = http_->listen_after_bind();
+    }
     if (!listened) {
         spdlog::error("não foi possível ouvir na porta {}", config_.effectivePort());
         pthread_kill(signalWaiter.native_handle(), SIGTERM);

@@ -45,6 +45,7 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
     std::unique_ptr<WebFront> web_;
+    int listenSocket_ = -1;  // the HTTP server's own socket, seen as it is created
 };
 
 }  // namespace vbi
