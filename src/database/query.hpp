@@ -28,7 +28,6 @@ public:
     Query& param(const std::string& name, SqlValue value);
     Query& text(const std::string& name, std::string value) { return param(name, SqlValue::text(std::move(value))); }
     Query& macro(const std::string& name, std::string fragment);
-    void clearMacros() { macros_.clear(); }
 
     // Distinct parameter names of the text (after macro expansion), upper case,
     // in order of first appearance.

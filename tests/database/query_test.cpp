@@ -168,12 +168,6 @@ TEST(DatabaseUnreachable, FailsWithConnectionErrorAndRecoversWhenReachable) {
     EXPECT_THROW(toConninfo({"", "", ""}), DbError);
 }
 
-}  // namespace
-}  // namespace vbi::db
-
-namespace vbi::db {
-namespace {
-
 TEST(DatabaseReconnect, ConnectionsLostWhileIdleAreReplaced) {
     test::TestDatabase database("reconnect");
     Database& db = database.db();
@@ -183,12 +177,6 @@ TEST(DatabaseReconnect, ConnectionsLostWhileIdleAreReplaced) {
     admin.open(kill.text("DB", database.name()));
     EXPECT_EQ(db.open("SELECT 2 AS DOIS").front()["DOIS"].asInt(), 2);
 }
-
-}  // namespace
-}  // namespace vbi::db
-
-namespace vbi::db {
-namespace {
 
 TEST(DatabasePool, AMovedLeaseIsGivenBackOnce) {
     test::TestDatabase database("pool_move");
