@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 
 namespace vbi {
 

@@ -1,19 +1,13 @@
 #pragma once
-// Where the database is and who connects. The address keeps the Oracle connect
-// form host/database (or host:port/database); a host beginning with "/" is a
-// unix-socket folder.
+// The libpq form of the connection settings.
 #include <string>
+
+#include "base/database_settings.hpp"
 
 namespace vbi::db {
 
-struct ConnectionSettings {
-    std::string address;   // "EnderecoServidor"
-    std::string user;      // "Usuario"
-    std::string password;  // "Senha"
-};
-
 // libpq connection string for the settings; throws DbError (08001) when the
-// address is empty or not of the form above.
+// address is empty or not of the form ConnectionSettings describes.
 std::string toConninfo(const ConnectionSettings& settings);
 
 }  // namespace vbi::db

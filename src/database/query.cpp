@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 #include "database/sql_scanner.hpp"
 
 namespace vbi::db {

@@ -6,6 +6,8 @@
 #include <libpq-fe.h>
 #include <stdexcept>
 
+#include "base/text_case.hpp"
+
 namespace vbi::db {
 namespace {
 
@@ -35,8 +37,7 @@ std::string reportedName(const char* raw) {
     std::string name(raw);
     for (char c : name)
         if (std::isupper(static_cast<unsigned char>(c))) return name;  // a quoted mixed-case alias
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return maiusculas(name);
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {

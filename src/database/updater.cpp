@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "common/log_files.hpp"
+#include "base/log_files.hpp"
 #include "database/dialect_ddl.hpp"
 #include "database/error.hpp"
 #include "database/schema_steps.hpp"

@@ -55,18 +55,19 @@ nlohmann::json TfmCadastrarConsultas::estadoExtra(web::Context& ctx) {
     nlohmann::json categorias = nlohmann::json::array();
     for (const db::Row row : ctx.db().open("SELECT ID, DESCRICAO FROM CADCATEGORIA"))
         categorias.push_back({{"value", row["ID"].str()}, {"text", row["DESCRICAO"].str()}});
-    const std::string& selecionada = ctx.valores().IDConsultaSel;
     std::string sql;
     for (const db::Row row : query().linhas())
-        if (!selecionada.empty() && row["ID"].str() == selecionada) sql = row["QUERY"].str();
+        if (!idSelecionada_.empty() && row["ID"].str() == idSelecionada_) sql = row["QUERY"].str();
     return {{"categorias", std::move(categorias)},
             {"sql", sql.empty() ? "Preview da consulta" : sql},
-            {"alterar", !selecionada.empty()}};
+            {"alterar", !idSelecionada_.empty()}};
 }
 
 void TfmCadastrarConsultas::linhaSelecionada(web::Context& ctx) {
-    ctx.valores().IDConsultaSel = query().valor("ID");
-    ctx.valores().DescConsultaSel = query().valor("DESCRICAO");
+    idSelecionada_ = query().valor("ID");
+    descSelecionada_ = query().valor("DESCRICAO");
+    ctx.valores().IDConsultaSel = idSelecionada_;
+    ctx.valores().DescConsultaSel = descSelecionada_;
 }
 
 void TfmCadastrarConsultas::salva(web::Context& ctx) {
@@ -107,10 +108,12 @@ void TfmCadastrarConsultas::testaConsulta(web::Context& ctx, const web::Event& e
 }
 
 void TfmCadastrarConsultas::btnAlterarConsultaClick(web::Context& ctx, const web::Event&) {
-    if (ctx.valores().IDConsultaSel.empty()) {
+    if (idSelecionada_.empty()) {
         ctx.browser().alert(web::AlertKind::Info, "Nenhuma consulta selecionada!");
         return;
     }
+    ctx.valores().IDConsultaSel = idSelecionada_;
+    ctx.valores().DescConsultaSel = descSelecionada_;
     ctx.openWindow("fmCriaConsultas", *this, "Criação de consultas", {.width = 0, .height = 0, .maximised = true});
 }
 

@@ -19,6 +19,11 @@ protected:
     void linhaSelecionada(web::Context& ctx) override;
 
 private:
+    // The query chosen in the list. The editor window is opened with it through
+    // the session values, but this screen keeps its own copy, so another screen
+    // that writes those values never changes what this one shows or opens.
+    std::string idSelecionada_, descSelecionada_;
+
     void testaConsulta(web::Context& ctx, const web::Event& e);
     void btnAlterarConsultaClick(web::Context& ctx, const web::Event& e);
 };

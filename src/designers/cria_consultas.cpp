@@ -7,7 +7,6 @@
 #include "designers/query_fields.hpp"
 #include "designers/query_test_run.hpp"
 #include "designers/renumber_order.hpp"
-#include "web/catalog_screen.hpp"
 #include "web/errors.hpp"
 #include "web/script_json.hpp"
 #include "web/templates.hpp"
@@ -81,7 +80,6 @@ void TfmCriaConsultas::closing(web::Context& ctx) {
     }
     ctx.valores().IDConsultaSel.clear();
     ctx.valores().DescConsultaSel.clear();
-    if (auto* catalogo = dynamic_cast<web::CatalogScreen*>(ctx.session().find(openerId()))) catalogo->releLista(ctx);
 }
 
 void TfmCriaConsultas::chama(web::Context& ctx, const std::string& funcao, const nlohmann::json& dados) {

@@ -1,6 +1,6 @@
 #include "navigation/main_window.hpp"
 
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 #include "web/context.hpp"
 #include "web/errors.hpp"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/brazilian_format.hpp"
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 #include "notifications/template_text.hpp"
 
 namespace vbi::notifications {

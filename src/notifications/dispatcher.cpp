@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 #include "notifications/composition.hpp"
 #include "notifications/notification_log.hpp"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/brazilian_format.hpp"
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 
 namespace vbi::notifications {
 namespace {

@@ -6,7 +6,7 @@
 #include "database/sql_value.hpp"
 #include "notifications/email_sender.hpp"
 #include "notifications/push_sender.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 
 namespace vbi::notifications {
 

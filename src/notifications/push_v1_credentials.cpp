@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/base64.hpp"
 #include "notifications/curl_session.hpp"
 
 namespace vbi::notifications {
@@ -22,27 +23,6 @@ constexpr auto kJwtLifetime = std::chrono::hours(1);
 constexpr auto kRenewBeforeExpiry = std::chrono::minutes(5);
 constexpr const char* kScope = "https://www.googleapis.com/auth/firebase.messaging";
 constexpr long kTimeoutSeconds = 30;
-
-std::string base64Url(const unsigned char* data, size_t size) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (size_t i = 0; i < size; ++i) {
-        buffer = (buffer << 8) | data[i];
-        bits += 8;
-        while (bits >= 6) {
-            out += kAlphabet[(buffer >> (bits - 6)) & 63];
-            bits -= 6;
-        }
-    }
-    if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 63];
-    return out;
-}
-
-std::string base64Url(const std::string& text) {
-    return base64Url(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
 
 std::string assinaRs256(const std::string& input, const std::string& pem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "database/database.hpp"
-#include "server/config.hpp"
-#include "server/session_registry.hpp"
+#include "base/config.hpp"
+#include "web/session_registry.hpp"
 
 namespace httplib { class Server; }
 

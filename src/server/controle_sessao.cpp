@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "common/log_files.hpp"
+#include "base/log_files.hpp"
 #include "common/parameters.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "database/database.hpp"
-#include "server/session_registry.hpp"
+#include "web/session_registry.hpp"
 
 namespace vbi {
 

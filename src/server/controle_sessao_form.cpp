@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fmt/chrono.h>
 
-#include "server/main_module.hpp"
 #include "web/context.hpp"
 #include "web/templates.hpp"
 
@@ -87,7 +86,7 @@ std::string TfmControleSessao::render(web::Context&) {
 }
 
 void TfmControleSessao::btnLimparSessoesClick(web::Context& ctx, const web::Event&) {
-    MainModule::of(ctx).registry().encerraOutrasSessoes(ctx.valores().SessaoID);
+    ctx.application().registry().encerraOutrasSessoes(ctx.valores().SessaoID);
     leSessoesAtivas(ctx);
     ctx.refresh(*this);
 }
@@ -111,7 +110,7 @@ void TfmControleSessao::excluirSessaoResposta(web::Context& ctx, const web::Even
     // Only a row of the list on screen; another row of the same ID is not touched.
     const auto linha = std::find_if(sessoesAtivas_.begin(), sessoesAtivas_.end(), [&](const SessaoAtiva& s) { return s.id == id; });
     if (linha == sessoesAtivas_.end()) return;
-    MainModule::of(ctx).registry().excluiRegistroSessao(id);
+    ctx.application().registry().excluiRegistroSessao(id);
     sessoesAtivas_.erase(linha);
     ctx.refresh(*this);
 }

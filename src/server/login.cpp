@@ -1,5 +1,6 @@
 #include "server/login.hpp"
 
+#include "base/text_case.hpp"
 #include "common/cipher.hpp"
 #include "database/error.hpp"
 
@@ -13,22 +14,6 @@ std::string semBrancos(const std::string& text) {
     std::string out;
     for (size_t i = first; i < last; ++i)
         if (text[i] != ' ') out += text[i];
-    return out;
-}
-
-std::string maiusculas(const std::string& text) {
-    std::string out = text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'a' && c <= 'z') {
-            out[i] = static_cast<char>(c - 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            // U+00E0..U+00FE (except U+00F7) are the lower-case Latin-1 letters: C3 A0..C3 BE.
-            const auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0xA0 && next <= 0xBE && next != 0xB7) out[i + 1] = static_cast<char>(next - 0x20);
-            ++i;
-        }
-    }
     return out;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/database.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 
 namespace vbi {
 
@@ -21,7 +21,5 @@ std::optional<UsuarioValido> validaLogin(const std::string& login, const std::st
 
 // Trims both ends and removes every blank inside.
 std::string semBrancos(const std::string& text);
-// Upper case of ASCII and Latin-1 letters in UTF-8 text.
-std::string maiusculas(const std::string& text);
 
 }  // namespace vbi

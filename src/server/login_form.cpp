@@ -1,7 +1,6 @@
 #include "server/login_form.hpp"
 
 #include "server/login.hpp"
-#include "server/main_module.hpp"
 #include "web/context.hpp"
 #include "web/templates.hpp"
 
@@ -34,7 +33,7 @@ void TfmLogin::btnLoginClick(web::Context& ctx, const web::Event& event) {
         return;
     }
     if (!valido) return;
-    MainModule::of(ctx).concluiLogin(ctx);
+    ctx.application().concluiLogin(ctx);
     ctx.browser().navigate("/");
 }
 

@@ -22,8 +22,6 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") =
 
 }  // namespace
 
-MainModule& MainModule::of(web::Context& ctx) { return dynamic_cast<MainModule&>(ctx.application()); }
-
 SessionRegistry& MainModule::registry() {
     if (!registry_) throw web::UserError("O controle de sessão não está disponível neste servidor.");
     return *registry_;

@@ -2,7 +2,7 @@
 // The session module: what happens when a web session is created, before its
 // first page (automatic login from the start URL), after a valid login, and
 // when the session ends; and the grants that open screens.
-#include "server/session_registry.hpp"
+#include "web/session_registry.hpp"
 #include "web/context.hpp"
 
 namespace vbi {
@@ -14,10 +14,7 @@ public:
 
     explicit MainModule(SessionRegistry* registry = nullptr) : registry_(registry) {}
     void setRegistry(SessionRegistry* registry) { registry_ = registry; }
-    // The installed session registry; web::UserError when there is none.
-    SessionRegistry& registry();
-
-    static MainModule& of(web::Context& ctx);
+    SessionRegistry& registry() override;
 
     void sessionCreated(web::Context& ctx) override;
     void startPage(web::Context& ctx, const std::map<std::string, std::string>& urlParams) override;
@@ -25,10 +22,7 @@ public:
     void openByName(web::Context& ctx, const std::string& form) override;
     void sessionEnded(web::Session& session, web::EndReason reason) override;
 
-    // After validaLogin answered valid and UsuarioLogado is set: the built-in
-    // menu, the administrator's grants and the session registry. An error of
-    // the grants ends the attempt (UsuarioLogado is cleared) and is thrown.
-    void concluiLogin(web::Context& ctx);
+    void concluiLogin(web::Context& ctx) override;
 
 private:
     // The start URL's "usuario" and "senha"; true when they logged the session in.

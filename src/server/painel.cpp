@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 
+#include "base/text_case.hpp"
 #include "server/login.hpp"
 #include "web/templates.hpp"
 

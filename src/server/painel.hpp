@@ -10,7 +10,7 @@
 #include <string>
 
 #include "database/database.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 #include "web/session_store.hpp"
 
 namespace httplib {

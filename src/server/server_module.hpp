@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "database/database.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 
 namespace httplib { class Server; }
 namespace vbi::notifications { class TimerNotificacao; }

@@ -6,7 +6,7 @@
 
 #include "database/database.hpp"
 #include "server/comandos_celular.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 #include "server/controle_sessao.hpp"
 #include "server/main_module.hpp"
 #include "server/painel.hpp"

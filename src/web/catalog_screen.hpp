@@ -55,8 +55,8 @@ class CatalogScreen : public Screen {
 public:
     void create(Context& ctx) override;
     std::string render(Context& ctx) override;
-    // Reads the list again and shows it (when a window this screen opened closes).
-    void releLista(Context& ctx) { atualiza(ctx, true); }
+    // A window this screen opened may have changed the rows: the list is read again.
+    void windowClosed(Context& ctx) override { atualiza(ctx, true); }
 
 protected:
     explicit CatalogScreen(CatalogLayout layout);

@@ -45,11 +45,13 @@ Screen& Context::setPage(std::unique_ptr<Screen> screen, const std::string& clas
 void Context::close(Screen& screen) {
     const bool removeFromPage = screen.placement() != Placement::Page;
     const std::string id = screen.id();
+    const std::string openerId = screen.openerId();
     for (Screen* s : session_.withDescendants(screen)) {
         s->closing(*this);
         session_.release(*s);
     }
     if (removeFromPage) commands_.closeScreen(id);
+    if (Screen* opener = openerId.empty() ? nullptr : session_.find(openerId)) opener->windowClosed(*this);
 }
 
 void Context::closeAll() {

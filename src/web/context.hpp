@@ -8,9 +8,10 @@
 #include <string>
 
 #include "database/database.hpp"
-#include "server/config.hpp"
+#include "base/config.hpp"
 #include "web/commands.hpp"
 #include "web/session.hpp"
+#include "web/session_registry.hpp"
 
 namespace vbi::web {
 
@@ -91,6 +92,12 @@ public:
     virtual void openByName(Context& ctx, const std::string& form) = 0;
     // After the session left the live list (logout, time-out, ...).
     virtual void sessionEnded(Session& session, EndReason reason) = 0;
+    // After a login was found valid and UsuarioLogado is set (concluiLogin):
+    // the built-in menu, the administrator's grants and the session registry.
+    // An error ends the attempt (UsuarioLogado is cleared) and is thrown.
+    virtual void concluiLogin(Context& ctx) = 0;
+    // The installed session registry; UserError when there is none.
+    virtual SessionRegistry& registry() = 0;
 };
 
 }  // namespace vbi::web

@@ -60,6 +60,8 @@ public:
     virtual std::string render(Context& ctx) = 0;
     // Before the screen is freed (tab or window closed, session ended).
     virtual void closing(Context&) {}
+    // After a window this screen opened was closed, while this screen stays.
+    virtual void windowClosed(Context&) {}
 
     // Runs the handler registered for the event; unknown events are refused.
     void handle(Context& ctx, const Event& event);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/default_parameters.hpp"
-#include "common/text.hpp"
+#include "base/text.hpp"
 
 namespace vbi {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "server/config.hpp"
+#include "base/config.hpp"
 
 namespace vbi {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/log_files.hpp"
+#include "base/log_files.hpp"
 
 #include <ctime>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "database/connection_settings.hpp"
+#include "base/database_settings.hpp"
 
 namespace vbi {
 

@@ -1,10 +1,10 @@
-#include "server/config.hpp"
+#include "base/config.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <ini.h>
 
-#include "common/text_case.hpp"
+#include "base/text_case.hpp"
 
 namespace vbi {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/text.hpp"
+#include "base/text.hpp"
 
 namespace vbi {
 namespace {
@@ -44,6 +44,22 @@ std::string removeAcentos(std::string_view texto) {
         i += 1 + extra;
     }
     return out;
+}
+
+std::string cortaTexto(std::string_view texto, size_t caracteres) {
+    size_t contados = 0;
+    for (size_t i = 0; i < texto.size(); ++i) {
+        const bool comecaCaractere = (static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80;
+        if (comecaCaractere && contados++ == caracteres) return std::string(texto.substr(0, i));
+    }
+    return std::string(texto);
+}
+
+std::string_view aparado(std::string_view texto) {
+    constexpr std::string_view kBrancos = " \t\r\n";
+    const size_t inicio = texto.find_first_not_of(kBrancos);
+    if (inicio == std::string_view::npos) return {};
+    return texto.substr(inicio, texto.find_last_not_of(kBrancos) - inicio + 1);
 }
 
 }  // namespace vbi

@@ -1,0 +1,60 @@
+// The text helpers every layer shares: one upper-casing rule, character-safe
+// cutting, trimming and Base64.
+#include <gtest/gtest.h>
+
+#include "base/base64.hpp"
+#include "base/text.hpp"
+#include "base/text_case.hpp"
+
+namespace vbi {
+namespace {
+
+TEST(Maiusculas, FoldsAsciiAndLatin1LettersAndKeepsEverythingElse) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"admin", "ADMIN"},
+        {"São Paulo", "SÃO PAULO"},
+        {"ação çãõ àéîöü ýþ", "AÇÃO ÇÃÕ ÀÉÎÖÜ ÝÞ"},
+        {"÷ ÿ ß", "÷ ÿ ß"},           // no Latin-1 capital: kept
+        {"ł € 日本", "ł € 日本"},       // outside Latin-1: kept
+        {"data_ini 123", "DATA_INI 123"},
+        {"\xC3", "\xC3"},             // a cut sequence at the end
+        {"", ""},
+    };
+    for (const auto& [texto, esperado] : casos) EXPECT_EQ(maiusculas(texto), esperado) << texto;
+}
+
+TEST(CortaTexto, CountsCharactersAndNeverCutsInsideOne) {
+    EXPECT_EQ(cortaTexto("ação", 2), "aç");
+    EXPECT_EQ(cortaTexto("ação", 4), "ação");
+    EXPECT_EQ(cortaTexto("ação", 10), "ação");
+    EXPECT_EQ(cortaTexto("日本語", 1), "日");
+    EXPECT_EQ(cortaTexto("abc", 0), "");
+}
+
+TEST(Aparado, RemovesBlanksAtBothEndsOnly) {
+    EXPECT_EQ(aparado("  a b \t\r\n"), "a b");
+    EXPECT_EQ(aparado("\t"), "");
+    EXPECT_TRUE(emBranco(" \r\n\t"));
+    EXPECT_FALSE(emBranco(" x "));
+}
+
+TEST(Base64, EncodesTheStandardVectorsInBothAlphabets) {
+    // RFC 4648, section 10, and two bytes that differ between the alphabets.
+    const std::vector<std::tuple<std::string, std::string, std::string>> casos = {
+        {"", "", ""},
+        {"f", "Zg==", "Zg"},
+        {"fo", "Zm8=", "Zm8"},
+        {"foo", "Zm9v", "Zm9v"},
+        {"foob", "Zm9vYg==", "Zm9vYg"},
+        {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+        {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
+        {"\xFB\xFF", "+/8=", "-_8"},
+    };
+    for (const auto& [bytes, padrao, url] : casos) {
+        EXPECT_EQ(base64(bytes), padrao) << bytes;
+        EXPECT_EQ(base64Url(bytes), url) << bytes;
+    }
+}
+
+}  // namespace
+}  // namespace vbi
