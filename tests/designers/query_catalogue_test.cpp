@@ -75,6 +75,11 @@ TEST_F(CatalogoConsultas, ARowClickSelectsTheQueryForTheViewerAndTheEditor) {
     clica(tela, semSql);
     EXPECT_EQ(estado()["extra"]["sql"], "Preview da consulta");
 
+    // Another screen choosing a query changes neither what this one shows nor what it opens.
+    session_->values.IDConsultaSel = std::to_string(comSql);
+    session_->values.DescConsultaSel = "Faturamento";
+    envia(tela, "filtroColuna", {}, {{"filtros", nlohmann::json::object()}});
+    EXPECT_EQ(estado()["extra"]["sql"], "Preview da consulta");
     envia(tela, "btnAlterarConsultaClick");
     const nlohmann::json* janela = nullptr;
     for (const nlohmann::json& c : comandos.list())
