@@ -15,8 +15,11 @@ void editarRegistro(QueryTela& query, Alerta& alerta) {
 void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe) {
     if (query.estado() == EstadoRegistro::Navegando) return;
     try {
-        if (query.estado() == EstadoRegistro::Inserindo) query.define("ID", std::to_string(proximoID(query.database())));
-        query.grava();
+        query.database().transaction([&](db::Executor& tx) {
+            if (query.estado() == EstadoRegistro::Inserindo) query.define("ID", std::to_string(proximoID(tx)));
+            query.grava(tx);
+        });
+        query.abre();
         alerta.sucesso("Registro salvo!");
     } catch (const db::DbError& e) {
         query.cancela();
@@ -27,16 +30,25 @@ void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe) {
 
 void excluir(QueryTela&, Alerta& alerta, const std::string& aoResponder) { alerta.pergunta("Excluir registro?", aoResponder); }
 
-void excluirConfirmado(QueryTela& query, Alerta& alerta) {
-    if (!query.idAtual()) {
+void excluirConfirmado(QueryTela& query, Alerta& alerta, const std::vector<ExclusaoVinculada>& vinculadas) {
+    const std::optional<long long> id = query.idAtual();
+    if (!id) {
         alerta.erro("Não há registro para excluir!");
         return;
     }
+    const std::string* falha = nullptr;
     try {
-        query.excluiAtual();
+        query.database().transaction([&](db::Executor& tx) {
+            for (const ExclusaoVinculada& v : vinculadas) {
+                falha = &v.mensagemErro;
+                v.exclui(tx, *id);
+            }
+            falha = nullptr;
+            query.excluiAtual(tx);
+        });
         alerta.sucesso("Registro excluido!");
     } catch (const db::DbError&) {
-        alerta.erro("Erro ao excluir registro!");
+        alerta.erro(falha ? *falha : "Erro ao excluir registro!");
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The standard steps of a catalogue screen (new, edit, save, delete) with the
-// fixed messages users know them by.
+// fixed messages users know them by. A save and a delete are each one
+// transaction.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/screen_query.hpp"
 
@@ -32,8 +35,17 @@ void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe = Deta
 // Asks "Excluir registro?"; the answer comes back as `aoResponder`, whose "Sim"
 // calls excluirConfirmado.
 void excluir(QueryTela& query, Alerta& alerta, const std::string& aoResponder);
-// Deletes the current row: "Registro excluido!", "Erro ao excluir registro!",
-// or "Não há registro para excluir!" on an empty list.
-void excluirConfirmado(QueryTela& query, Alerta& alerta);
+
+// Rows that hang on the row being deleted and go before it (a query's fields),
+// given the row's ID, with the message shown when removing them fails.
+struct ExclusaoVinculada {
+    std::function<void(db::Executor&, long long id)> exclui;
+    std::string mensagemErro;
+};
+// Deletes the current row after its linked rows, all in one transaction:
+// "Registro excluido!"; on a failure nothing is deleted and the message is the
+// failing step's, "Erro ao excluir registro!" for the row itself;
+// "Não há registro para excluir!" on an empty list.
+void excluirConfirmado(QueryTela& query, Alerta& alerta, const std::vector<ExclusaoVinculada>& vinculadas = {});
 
 }  // namespace vbi

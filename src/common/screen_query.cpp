@@ -1,6 +1,7 @@
 #include "common/screen_query.hpp"
 
 #include <fmt/format.h>
+#include <utility>
 
 #include "base/text_case.hpp"
 
@@ -10,7 +11,7 @@ QueryTela::QueryTela(db::Database& db, std::string tabela, std::vector<std::stri
     : db_(db), tabela_(std::move(tabela)), colunas_(std::move(colunas)), lista_(std::move(sqlLista)) {}
 
 void QueryTela::abre() {
-    const std::optional<long long> antes = idAtual();
+    const std::optional<long long> antes = gravado_ ? std::exchange(gravado_, std::nullopt) : idAtual();
     linhas_ = db_.open(lista_);
     atual_ = linhas_.empty() ? -1 : 0;
     if (antes) posiciona(*antes);
@@ -61,7 +62,7 @@ void QueryTela::edita() {
     estado_ = EstadoRegistro::Editando;
 }
 
-void QueryTela::grava() {
+void QueryTela::grava(db::Executor& onde) {
     if (estado_ == EstadoRegistro::Navegando) return;
     std::string sql;
     if (estado_ == EstadoRegistro::Inserindo) {
@@ -79,13 +80,10 @@ void QueryTela::grava() {
     db::Query q(sql);
     q.text("ID", valor("ID"));
     for (const std::string& c : colunas_) q.text(c, valor(c));
-    db_.execute(q);
-    const std::string gravado = valor("ID");
+    onde.execute(q);
+    gravado_ = std::stoll(valor("ID"));
     estado_ = EstadoRegistro::Navegando;
     pendente_.clear();
-    abre();
-    for (const db::Row row : linhas_)
-        if (row["ID"].str() == gravado) atual_ = row.index();
 }
 
 void QueryTela::cancela() {
@@ -93,12 +91,12 @@ void QueryTela::cancela() {
     pendente_.clear();
 }
 
-void QueryTela::excluiAtual() {
+void QueryTela::excluiAtual(db::Executor& onde) {
     const std::optional<long long> id = idAtual();
     if (!id) return;
     db::Query q(fmt::format("DELETE FROM {} WHERE ID = :ID", tabela_));
     q.param("ID", db::SqlValue::integer(*id));
-    db_.execute(q);
+    onde.execute(q);
 }
 
 }  // namespace vbi

@@ -1,7 +1,8 @@
 #pragma once
 // The query a catalogue screen is bound to: the rows of its list statement over
 // one table, the current row, and the values of a row being inserted or edited.
-// Every write commits on its own.
+// The list is read from the pool; a write runs on the executor it is given, so
+// that it can share one transaction with the writes of the rows around it.
 #include <map>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ public:
     const std::vector<std::string>& colunas() const { return colunas_; }
     // The list statement, to set its parameters before `abre`.
     db::Query& lista() { return lista_; }
-    // Reads the list again; the current row stays on the same ID when it is
-    // still listed, else it is the first row.
+    // Reads the list again; the current row is the row written last when one
+    // was written since, else it stays on the same ID when that is still
+    // listed, else it is the first row.
     void abre();
     const db::ResultSet& linhas() const { return linhas_; }
     bool vazia() const { return linhas_.empty(); }
@@ -41,12 +43,13 @@ public:
     void insere();    // a new empty row
     void edita();     // the current row; nothing when there is none
     // Writes the row (INSERT with its ID column, or UPDATE by ID) and goes back
-    // to browsing. Throws db::DbError and leaves the row pending.
-    void grava();
+    // to browsing; the list shows it once read again. Throws db::DbError and
+    // leaves the row pending.
+    void grava(db::Executor& onde);
     // Drops the pending row: browsing again, nothing written.
     void cancela();
     // Deletes the current row by its ID. Throws db::DbError.
-    void excluiAtual();
+    void excluiAtual(db::Executor& onde);
 
 private:
     db::Database& db_;
@@ -57,6 +60,7 @@ private:
     int atual_ = -1;
     EstadoRegistro estado_ = EstadoRegistro::Navegando;
     std::map<std::string, std::string> pendente_;
+    std::optional<long long> gravado_;  // the row to show as current at the next reading
 };
 
 }  // namespace vbi

@@ -5,7 +5,7 @@ namespace vbi::db {
 ClusterLock::ClusterLock(Database& db, std::string name) : lease_(db.lease()), name_(std::move(name)) {
     Query q("SELECT pg_try_advisory_lock(hashtext(:NOME)) AS OBTIDO");
     q.text("NOME", name_);
-    held_ = lease_->run(q).front()["OBTIDO"].view() == "t";
+    held_ = lease_->open(q).front()["OBTIDO"].view() == "t";
 }
 
 ClusterLock::~ClusterLock() {
@@ -13,7 +13,7 @@ ClusterLock::~ClusterLock() {
     try {
         Query q("SELECT pg_advisory_unlock(hashtext(:NOME))");
         q.text("NOME", name_);
-        lease_->run(q);
+        lease_->open(q);
     } catch (...) {
         // A connection that failed is dropped by the pool, and the lock with it.
     }

@@ -1,6 +1,7 @@
 #include "database/connection.hpp"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include "database/dialect.hpp"
 #include "database/error.hpp"
@@ -8,24 +9,24 @@
 namespace vbi::db {
 namespace {
 
-// The server's own words: the primary message, then its detail when it has one.
-std::string messageOf(PGresult* result) {
-    if (!result) return {};
-    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    if (!primary) return PQresultErrorMessage(result);
-    std::string message = primary;
-    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) message += " - " + std::string(detail);
-    return message;
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
 }
 
+// The server's own words: the primary message, then its detail when it has one.
 [[noreturn]] void throwFrom(PGresult* result, PGconn* conn) {
-    std::string message = messageOf(result);
+    const char* primaryField = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string primary = primaryField ? primaryField : "";
+    std::string message = primary;
+    if (!primaryField && result) message = PQresultErrorMessage(result);
+    if (const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr)
+        message += " - " + std::string(detail);
     if (message.empty()) message = PQerrorMessage(conn);
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");
     if (result) PQclear(result);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    throw DbError(message, sqlstate);
+    throw DbError(trimmed(message), sqlstate, trimmed(primary));
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ Connection::Connection(const ConnectionSettings& settings) {
         throw DbError(message, "08001");
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    for (const std::string& statement : dialect::sessionSetup()) run(statement);
+    for (const std::string& statement : dialect::sessionSetup()) execute(statement);
 }
 
 Connection::~Connection() {
     if (conn_) PQfinish(conn_);
 }
 
-ResultSet Connection::run(const Query& query) {
+ResultSet Connection::runQuery(const Query& query) {
     try {
         return runBound(query.bind());
     } catch (const DbError& e) {
@@ -71,10 +72,15 @@ ResultSet Connection::runBound(const BoundStatement& statement) {
 }
 
 bool Connection::healthy() {
-    // Reading pending input notices a server that closed the socket.
-    if (PQstatus(conn_) != CONNECTION_OK) return false;
-    if (PQconsumeInput(conn_) == 0) return false;
-    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    // A server that ends a connection sends its reason and then closes the
+    // socket: both must be read before the end shows, so input is read for as
+    // long as some is waiting.
+    while (PQstatus(conn_) == CONNECTION_OK) {
+        pollfd waiting{.fd = PQsocket(conn_), .events = POLLIN, .revents = 0};
+        if (::poll(&waiting, 1, 0) <= 0) return PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        if (PQconsumeInput(conn_) == 0) return false;
+    }
+    return false;
 }
 
 }  // namespace vbi::db

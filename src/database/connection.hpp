@@ -4,27 +4,29 @@
 #include <string>
 
 #include "database/connection_settings.hpp"
-#include "database/query.hpp"
-#include "database/result_set.hpp"
+#include "database/executor.hpp"
 
 struct pg_conn;
 
 namespace vbi::db {
 
-class Connection {
+class Connection final : public Executor {
 public:
     explicit Connection(const ConnectionSettings& settings);  // throws DbError
-    ~Connection();
+    ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    ResultSet run(const Query& query);
-    ResultSet run(const std::string& sql) { return run(Query(sql)); }
     ResultSet runBound(const BoundStatement& statement);
 
-    // False once the server went away; such a connection is thrown away.
+    // False once the server closed the connection (what it sent before closing
+    // is read first), or while a transaction is left open; such a connection
+    // is thrown away. Reads only what has already arrived: it never waits.
     bool healthy();
     pg_conn* raw() { return conn_; }  // for benchmarks comparing against the bare client
+
+protected:
+    ResultSet runQuery(const Query& query) override;
 
 private:
     pg_conn* conn_ = nullptr;

@@ -37,7 +37,10 @@ std::string toConninfo(const ConnectionSettings& s) {
         host.resize(colon);
     }
     std::string info = "host=" + quoted(host) + " dbname=" + quoted(database) + " user=" + quoted(s.user) +
-                       " password=" + quoted(s.password) + " connect_timeout=10 application_name='veltrimax-bi'";
+                       " password=" + quoted(s.password) + " connect_timeout=10 application_name='veltrimax-bi'" +
+                       // The program's text is UTF-8 whatever the database keeps (LATIN1, WIN1252...):
+                       // the server converts both ways.
+                       " client_encoding='UTF8'";
     if (!port.empty()) info += " port=" + port;
     return info;
 }

@@ -37,7 +37,7 @@ private:
     bool reused_;
 };
 
-class Database {
+class Database : public Executor {
 public:
     static constexpr int kDefaultPoolSize = 20;
     static constexpr int kLeaseWaitSeconds = 30;
@@ -45,26 +45,29 @@ public:
     Database(ConnectionSettings settings, int poolSize = kDefaultPoolSize);
 
     // Waits for a free connection when all are leased; throws DbError when
-    // none can be opened.
+    // none can be opened. An idle connection that the server closed is found
+    // closed here, before anything is sent on it, and replaced by a new one.
     Lease lease();
-
-    // One statement, committed on its own. A connection that the server closed
-    // while it sat idle is replaced and the statement sent again on a new one.
-    ResultSet open(const Query& query);
-    ResultSet open(const std::string& sql) { return open(Query(sql)); }
-    long long execute(const Query& query) { return open(query).affectedRows(); }
-    long long execute(const std::string& sql) { return open(Query(sql)).affectedRows(); }
 
     // Runs `work` inside BEGIN/COMMIT on one connection; any exception rolls
     // back and is passed on.
-    void transaction(const std::function<void(Connection&)>& work);
+    void transaction(const std::function<void(Executor&)>& work);
 
     const ConnectionSettings& settings() const { return settings_; }
     // Connections leased right now (for the server monitor and tests).
     int leasedCount();
 
+protected:
+    // One statement on a leased connection, committed on its own. It is sent
+    // once: a connection lost while the statement was on its way may have run
+    // it, so the failure reaches the caller instead of a second copy reaching
+    // the server.
+    ResultSet runQuery(const Query& query) override;
+
 private:
     friend class Lease;
+    // Pool bookkeeping only runs under the mutex; health checks, opening and
+    // closing connections run outside it.
     void giveBack(std::unique_ptr<Connection> conn);
 
     ConnectionSettings settings_;

@@ -32,6 +32,17 @@ std::string addColumn(std::string_view table, const ColumnDef& column) {
     return fmt::format("ALTER TABLE {} ADD {}", table, columnClause(column));
 }
 
+// Oracle writes ALTER TABLE t MODIFY (c NUMBER(18), ...); widening a NUMERIC's
+// precision or a VARCHAR's length rewrites nothing in PostgreSQL, and a foreign
+// key between two NUMERIC columns holds whatever their precisions.
+std::string changeColumnTypes(std::string_view table, const std::vector<ColumnTypeChange>& columns) {
+    std::vector<std::string> clauses;
+    clauses.reserve(columns.size());
+    for (const ColumnTypeChange& c : columns)
+        clauses.push_back(fmt::format("ALTER COLUMN {} TYPE {}", columnName(c.name), renderType(c.type)));
+    return fmt::format("ALTER TABLE {} {}", table, fmt::join(clauses, ", "));
+}
+
 std::string dropColumn(std::string_view table, std::string_view column) {
     return fmt::format("ALTER TABLE {} DROP COLUMN {}", table, columnName(column));
 }

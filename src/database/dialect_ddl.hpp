@@ -31,6 +31,15 @@ struct ForeignKeyDef {
 std::string createTable(std::string_view table, const std::vector<ColumnDef>& columns,
                         const std::vector<ForeignKeyDef>& foreignKeys = {});
 std::string addColumn(std::string_view table, const ColumnDef& column);
+
+// A column given a wider type of the same kind.
+struct ColumnTypeChange {
+    std::string name;
+    ColumnType type;
+};
+// One statement giving each column its new type; rows, keys, foreign keys,
+// defaults and NOT NULL stay as they are.
+std::string changeColumnTypes(std::string_view table, const std::vector<ColumnTypeChange>& columns);
 std::string dropColumn(std::string_view table, std::string_view column);
 std::string dropConstraint(std::string_view table, std::string_view constraint);
 

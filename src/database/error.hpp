@@ -7,14 +7,21 @@ namespace vbi::db {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const std::string& message, std::string sqlstate)
-        : std::runtime_error(message), sqlstate_(std::move(sqlstate)) {}
+    // `primary`: the server's primary message when `message` adds its detail;
+    // empty when the message is all there is.
+    DbError(const std::string& message, std::string sqlstate, std::string primary = {})
+        : std::runtime_error(message), sqlstate_(std::move(sqlstate)),
+          primary_(primary.empty() ? message : std::move(primary)) {}
 
     // Five-character SQLSTATE; "08001" when no connection could be made.
     const std::string& sqlstate() const { return sqlstate_; }
+    // The server's one-line account of the error, without the detail that
+    // quotes the rows or values involved.
+    const std::string& primary() const { return primary_; }
 
 private:
     std::string sqlstate_;
+    std::string primary_;
 };
 
 }  // namespace vbi::db

@@ -11,6 +11,7 @@ namespace {
 
 using dialect::ColumnDef;
 using dialect::ColumnType;
+using dialect::ColumnTypeChange;
 using dialect::ForeignKeyDef;
 using Base = ColumnType::Base;
 
@@ -57,6 +58,24 @@ std::string insereParametrosEmail() {
                        "PARAMETROS",
                        dialect::nextValue("SEQUENCIA_ID"), fmt::join(selects, " UNION ALL  SELECT "));
 }
+
+// One sequence gives every table its IDs, so a five- or six-digit column stops
+// taking new rows (a login, a log line) once the sequence passes its limit.
+// Every ID, and every column that holds one under another name, takes 18 digits.
+constexpr int kIdDigits = 18;
+
+SchemaStep ampliaIds(int numero, const std::string& tabela, const std::vector<std::string>& ids,
+                     const std::vector<ColumnTypeChange>& outras = {}) {
+    std::vector<ColumnTypeChange> colunas;
+    for (const std::string& id : ids) colunas.push_back({id, number(kIdDigits)});
+    colunas.insert(colunas.end(), outras.begin(), outras.end());
+    return {numero, "Ampliacao dos campos de ID para NUMBER(18) na Tabela de " + tabela,
+            dialect::changeColumnTypes(tabela, colunas)};
+}
+
+// The users' key is copied into several tables at 100 or 200 characters; the
+// two copies of 10 characters could not take a longer key.
+const ColumnTypeChange kChaveUsuario{"SEQ_PLA_USUARIO", varchar2(100)};
 
 std::vector<SchemaStep> buildSteps() {
     const std::string notificacaoUser =
@@ -414,6 +433,35 @@ std::vector<SchemaStep> buildSteps() {
          dialect::addColumn("USER_DEVICE", defaulted("ATIVO", number(1), "0"))},
         {65, "Adicao do campo SEQ_PLA_USUARIO na Tabela de NOTIFICACAO_LOG",
          dialect::addColumn("NOTIFICACAO_LOG", column("SEQ_PLA_USUARIO", varchar2(10)))},
+        ampliaIds(70, "CADCATEGORIA", {"ID", "IDEXPORTA"}),
+        ampliaIds(71, "CADCONSULTA", {"ID", "ID_CATEGORIA", "IDEXPORTA"}),
+        ampliaIds(72, "CONSULTACAMPO", {"ID", "ID_CONSULTA", "IDEXPORTA"}),
+        ampliaIds(73, "CADINDICADOR", {"ID", "ID_CONSULTA", "ID_CATEGORIA", "IDEXPORTA", "ID_IND_DRILLDOWN"}),
+        ampliaIds(74, "CADINDICADOR_ITENS", {"ID", "ID_INDICADOR", "IDEXPORTA"}),
+        ampliaIds(75, "CADDASHBOARD", {"ID", "ID_CATEGORIA", "IDEXPORTA"}),
+        // ID_INDICADOR holds an indicator's ID, or a filter's when IND_FILTRO is 1.
+        ampliaIds(76, "DASHINDICADOR", {"ID", "ID_DASHBOARD", "ID_INDICADOR", "IDEXPORTA"}),
+        ampliaIds(77, "DASHFILTROS", {"ID", "ID_CONSULTA", "ID_DASHBOARD", "IDEXPORTA"}),
+        ampliaIds(78, "MENUS", {"ID"}),
+        ampliaIds(79, "MENU_OPCOES", {"ID", "ID_MENU", "ID_DASHBOARD"}),
+        ampliaIds(80, "MENU_ITENS", {"ID", "ID_MENUOPCAO"}, {kChaveUsuario}),
+        ampliaIds(81, "IMPORTADASH",
+                  {"ID", "ID_ORIGEM", "ID_DESTINO", "ID_DASHBOARD_ORI", "ID_CATEGORIA_ORI", "ID_INDICADOR_ORI",
+                   "ID_CONSULTA_ORI", "ID_IND_ITENS_ORI"}),
+        ampliaIds(82, "IND_ITENS_PARAM", {"ID", "ID_IND_ITENS", "IDEXPORTA"}),
+        ampliaIds(83, "SESSION_CONTROL", {"ID"}),
+        ampliaIds(84, "FILTRO_USUARIO", {"ID", "ID_DASHBOARD"}),
+        ampliaIds(85, "FILTRO_USUARIO_ITENS", {"ID", "ID_FILTRO_USER", "ID_DASHFILTROS"}),
+        // The phone opens the dashboard whose ID this text holds.
+        ampliaIds(86, "NOTIFICACAO", {"ID"}, {{"PARAM_MOBILE_ID_DASH", varchar2(kIdDigits)}}),
+        ampliaIds(87, "NOTIFICACAO_USER", {"ID", "ID_NOTIFICACAO"}),
+        ampliaIds(88, "NOTIFICACAO_LOG", {"ID", "ID_NOTIFICACAO"}, {kChaveUsuario}),
+        ampliaIds(89, "NOTIFICACAO_QUERY", {"ID", "ID_NOTIFICACAO", "ID_CONSULTA"}),
+        ampliaIds(90, "PARAMETROS_BI", {"ID"}),
+        ampliaIds(91, "FAVORITOS", {"ID", "ID_DASHBOARD"}),
+        ampliaIds(92, "DASHCOMPARTILHA", {"ID", "ID_DASHBOARD"}),
+        ampliaIds(93, "USER_DEVICE", {"ID"}),
+        ampliaIds(94, "NOTI_QUERY_FILTRO", {"ID", "ID_NOTI_QUERY"}),
     };
 }
 

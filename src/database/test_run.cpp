@@ -8,18 +8,18 @@ namespace {
 
 void desfaz(Connection& conn) {
     try {
-        conn.run("ROLLBACK");
+        conn.execute("ROLLBACK");
     } catch (const DbError&) {
         // The connection broke; the pool drops it and the first error is the one that matters.
     }
 }
 
 ResultSet executaSomenteLeitura(Connection& conn, const BoundStatement& statement, int segundos) {
-    conn.run(dialect::beginReadOnly());
+    conn.execute(dialect::beginReadOnly());
     try {
-        conn.run(dialect::statementTimeout(segundos));
+        conn.execute(dialect::statementTimeout(segundos));
         ResultSet linhas = conn.runBound(statement);
-        conn.run("ROLLBACK");
+        conn.execute("ROLLBACK");
         return linhas;
     } catch (...) {
         desfaz(conn);

@@ -15,12 +15,13 @@ namespace {
 
 // Oracle reports an existing object as ORA-00955 (name already used), ORA-01430
 // (column already exists) or, for DDL run recursively, ORA-00604. The numbers
-// count anywhere in the message, whatever the engine.
+// count anywhere in the primary message, whatever the engine; never in its
+// detail, which quotes the values of the rows involved ("Key (ID)=(1430)").
 constexpr std::array<std::string_view, 3> kAlreadyAppliedCodes = {"955", "604", "1430"};
 
 bool objectAlreadyExists(const DbError& error) {
     if (dialect::isAlreadyExists(error.sqlstate())) return true;
-    const std::string_view message = error.what();
+    const std::string_view message = error.primary();
     return std::any_of(kAlreadyAppliedCodes.begin(), kAlreadyAppliedCodes.end(),
                        [&](std::string_view code) { return message.find(code) != std::string_view::npos; });
 }
@@ -28,7 +29,7 @@ bool objectAlreadyExists(const DbError& error) {
 // True when the statement ran and answered at least one row.
 bool answersRows(Connection& conn, const std::string& sql) {
     try {
-        return !conn.run(sql).empty();
+        return !conn.open(sql).empty();
     } catch (const DbError&) {
         return false;
     }
@@ -57,7 +58,7 @@ void Atualizador::criaControleAtualizacao(Connection& conn) {
 
 void Atualizador::executaControle(Connection& conn, const std::string& statement) {
     try {
-        conn.run(statement);
+        conn.execute(statement);
     } catch (const DbError& e) {
         registraErroAtualizacao(e.what());
     }
@@ -68,11 +69,11 @@ void Atualizador::executaPasso(Connection& conn, int numero, const std::string& 
     // Not caught: without the record no step can be judged, so the run stops here.
     Query recorded("SELECT * FROM ATUALIZADOR_BI WHERE ID = :ID");
     recorded.param("ID", SqlValue::integer(numero));
-    if (!conn.run(recorded).empty()) return;
+    if (!conn.open(recorded).empty()) return;
 
     try {
         try {
-            conn.run(instrucao);
+            conn.execute(instrucao);
             registraPasso(conn, numero, descricao, instrucao);
         } catch (const DbError& e) {
             if (!objectAlreadyExists(e)) {
@@ -91,7 +92,7 @@ void Atualizador::registraPasso(Connection& conn, int numero, const std::string&
     Query insert("INSERT INTO ATUALIZADOR_BI (ID, DESCRICAO, INSTRUCAO) VALUES (:ID, :DESCRICAO, " +
                  dialect::textAsBytes(":INSTRUCAO") + ")");
     insert.param("ID", SqlValue::integer(numero)).text("DESCRICAO", descricao).text("INSTRUCAO", instrucao);
-    conn.run(insert);
+    conn.execute(insert);
 }
 
 void Atualizador::registraErroAtualizacao(const std::string& mensagem) {

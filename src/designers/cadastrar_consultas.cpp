@@ -16,10 +16,16 @@ constexpr const char* kSqlLista =
     "UPPER(CA.DESCRICAO) LIKE UPPER(:DESC_CATEGORIA) ";
 constexpr int kLinhasTeste = 25;
 
-bool temLinhas(db::Database& db, const std::string& sql, const std::string& id) {
-    db::Query q(sql);
-    q.text("ID", id);
+bool usadaPorIndicador(db::Executor& db, long long id) {
+    db::Query q("SELECT * FROM CADINDICADOR DI WHERE DI.ID_CONSULTA = :ID");
+    q.param("ID", db::SqlValue::integer(id));
     return !db.open(q).empty();
+}
+
+void apagaCampos(db::Executor& db, long long id) {
+    db::Query apaga("DELETE FROM CONSULTACAMPO CC WHERE CC.ID_CONSULTA = :ID");
+    apaga.param("ID", db::SqlValue::integer(id));
+    db.execute(apaga);
 }
 
 }  // namespace
@@ -76,23 +82,15 @@ void TfmCadastrarConsultas::salva(web::Context& ctx) {
 }
 
 void TfmCadastrarConsultas::excluiConfirmado(web::Context& ctx) {
-    const std::string id = ctx.valores().IDConsultaSel;
-    db::Database& db = ctx.db();
-    if (temLinhas(db, "SELECT * FROM CADINDICADOR DI WHERE DI.ID_CONSULTA = :ID", id)) {
+    // The row deleted is the current one, whatever row was clicked last: after
+    // "Novo" and "Salvar" the current row is the one just saved.
+    const std::optional<long long> id = query().idAtual();
+    if (id && usadaPorIndicador(ctx.db(), *id)) {
         ctx.browser().alert(web::AlertKind::Error, "Consulta vinculada a um indicador não pode ser excluída");
         return;
     }
-    if (temLinhas(db, "SELECT * FROM CONSULTACAMPO CC WHERE CC.ID_CONSULTA = :ID", id)) {
-        try {
-            db::Query apaga("DELETE FROM CONSULTACAMPO CC WHERE CC.ID_CONSULTA = :ID");
-            apaga.text("ID", id);
-            db.execute(apaga);
-        } catch (const db::DbError&) {
-            ctx.browser().alert(web::AlertKind::Error, "Erro ao excluir campo da consulta");
-            return;
-        }
-    }
-    CatalogScreen::excluiConfirmado(ctx);
+    web::BrowserAlert a = alerta(ctx);
+    excluirConfirmado(query(), a, {{apagaCampos, "Erro ao excluir campo da consulta"}});
 }
 
 void TfmCadastrarConsultas::testaConsulta(web::Context& ctx, const web::Event& e) {

@@ -74,7 +74,7 @@ std::string TfmCriaConsultas::render(web::Context& ctx) {
 void TfmCriaConsultas::closing(web::Context& ctx) {
     // A label or type the grid shows as typed is not lost with the window.
     try {
-        gravaCampoPendente(ctx);
+        gravaCampoPendente(ctx, ctx.db());
     } catch (const web::UserError&) {
         // the row keeps its stored values
     }
@@ -110,7 +110,7 @@ void TfmCriaConsultas::btnExecutarSqlClick(web::Context& ctx, const web::Event& 
 }
 
 void TfmCriaConsultas::btnCarregaCamposClick(web::Context& ctx, const web::Event& e) {
-    gravaCampoPendente(ctx);
+    gravaCampoPendente(ctx, ctx.db());
     std::vector<std::string> colunas;
     try {
         // Only the columns are needed: the database is asked for no rows.
@@ -163,20 +163,22 @@ void TfmCriaConsultas::campoEditado(web::Context& ctx, const web::Event& e) {
     if (coluna != "DESC_CAMPO" && coluna != "TIPO_CAMPO") throw web::UserError("Coluna não editável: " + coluna + ".");
     if (coluna == "TIPO_CAMPO" && !valor.empty() && std::ranges::find(kTiposCampo, valor) == kTiposCampo.end())
         throw web::UserError("Tipo inválido: " + valor + ".");
-    if (pendente_ && pendente_->id != campo) gravaCampoPendente(ctx);
+    if (pendente_ && pendente_->id != campo) gravaCampoPendente(ctx, ctx.db());
     if (!pendente_) pendente_ = CampoPendente{campo, {}};
     pendente_->valores[coluna] = valor;
 }
 
 void TfmCriaConsultas::campoMovido(web::Context& ctx, const web::Event& e) {
-    gravaCampoPendente(ctx);
-    const long long posicao = numero(e.param("posicao"));
-    renumeraOrdenacao(ctx.db(), {"CONSULTACAMPO", "ID_CONSULTA", idConsulta_}, numero(e.param("id")),
-                      static_cast<int>(std::max(0LL, posicao)));
+    const long long movido = numero(e.param("id"));
+    const int posicao = static_cast<int>(std::max(0LL, numero(e.param("posicao"))));
+    ctx.db().transaction([&](db::Executor& tx) {
+        gravaCampoPendente(ctx, tx);
+        renumeraOrdenacao(tx, {"CONSULTACAMPO", "ID_CONSULTA", idConsulta_}, movido, posicao);
+    });
     enviaCampos(ctx);
 }
 
-void TfmCriaConsultas::gravaCampoPendente(web::Context& ctx) {
+void TfmCriaConsultas::gravaCampoPendente(web::Context& ctx, db::Executor& onde) {
     if (!pendente_) return;
     const CampoPendente campo = std::move(*pendente_);
     pendente_.reset();
@@ -186,7 +188,7 @@ void TfmCriaConsultas::gravaCampoPendente(web::Context& ctx) {
     for (const auto& [coluna, valor] : campo.valores) grava.text(coluna, valor);
     grava.param("ID", db::SqlValue::integer(campo.id)).text("ID_CONSULTA", idConsulta_);
     try {
-        ctx.db().execute(grava);
+        onde.execute(grava);
     } catch (const db::DbError& erro) {
         enviaCampos(ctx);  // the row shows its stored values again
         throw web::UserError(fmt::format("Erro ao salvar campos: '{}'", erro.what()));
@@ -201,7 +203,7 @@ void TfmCriaConsultas::btnSalvarClick(web::Context& ctx, const web::Event& e) {
     } catch (const db::DbError& erro) {
         throw web::UserError(fmt::format("Erro ao salvar campos: '{}'", erro.what()));
     }
-    gravaCampoPendente(ctx);
+    gravaCampoPendente(ctx, ctx.db());
     ctx.browser().alert(web::AlertKind::Success, "Registro salvo!");
 }
 

@@ -28,7 +28,7 @@ private:
     void campoMovido(web::Context& ctx, const web::Event& e);
 
     // The edited field row is written when another row is edited or moved, or on "Salvar".
-    void gravaCampoPendente(web::Context& ctx);
+    void gravaCampoPendente(web::Context& ctx, db::Executor& onde);
     void enviaCampos(web::Context& ctx);
     void chama(web::Context& ctx, const std::string& funcao, const nlohmann::json& dados);
 

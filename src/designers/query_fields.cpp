@@ -4,14 +4,14 @@
 
 namespace vbi::designers {
 
-db::ResultSet camposDaConsulta(db::Database& db, const std::string& idConsulta) {
+db::ResultSet camposDaConsulta(db::Executor& db, const std::string& idConsulta) {
     db::Query q("SELECT * FROM CONSULTACAMPO WHERE 1=1 &FILTRO ORDER BY ID_ORDENACAO, ID");
     q.macro("FILTRO", "AND ID_CONSULTA = :ID_CONSULTA");
     q.text("ID_CONSULTA", idConsulta);
     return db.open(q);
 }
 
-void adicionaCampos(db::Database& db, const std::string& idConsulta, const std::vector<std::string>& colunas) {
+void adicionaCampos(db::Executor& db, const std::string& idConsulta, const std::vector<std::string>& colunas) {
     long long n = camposDaConsulta(db, idConsulta).size() + 1;
     for (const std::string& coluna : colunas) {
         db::Query existe("SELECT * FROM CONSULTACAMPO WHERE ID_CONSULTA = :ID_CONSULTA AND CAMPO = :CAMPO");

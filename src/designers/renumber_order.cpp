@@ -6,7 +6,7 @@
 namespace vbi::designers {
 namespace {
 
-void gravaOrdem(db::Database& db, const std::string& tabela, long long id, long long ordem) {
+void gravaOrdem(db::Executor& db, const std::string& tabela, long long id, long long ordem) {
     db::Query q(fmt::format("UPDATE {} SET ID_ORDENACAO = :ORDEM WHERE ID = :ID", tabela));
     q.param("ORDEM", db::SqlValue::integer(ordem)).param("ID", db::SqlValue::integer(id));
     db.execute(q);
@@ -14,7 +14,7 @@ void gravaOrdem(db::Database& db, const std::string& tabela, long long id, long 
 
 }  // namespace
 
-void renumeraOrdenacao(db::Database& db, const ListaOrdenada& lista, long long idMovido, int posicao) {
+void renumeraOrdenacao(db::Executor& db, const ListaOrdenada& lista, long long idMovido, int posicao) {
     db::Query atual(fmt::format("SELECT ID_ORDENACAO FROM {} WHERE ID = :ID AND {} = :PAI", lista.tabela, lista.colunaPai));
     atual.param("ID", db::SqlValue::integer(idMovido)).text("PAI", lista.idPai);
     const db::ResultSet antes = db.open(atual);

@@ -2,7 +2,7 @@
 // Reordering a list whose rows carry ID_ORDENACAO (10, 20, 30, ...).
 #include <string>
 
-#include "database/database.hpp"
+#include "database/executor.hpp"
 
 namespace vbi::designers {
 
@@ -17,8 +17,9 @@ struct ListaOrdenada {
 // The row `idMovido` was dropped over the row at `posicao` (0 for the first):
 // it gets posicao * 10 + 2, so it sorts just before that row, and the list is
 // numbered 10, 20, 30, ... again in its new order (walking from the last row
-// when the row moved up, from the first when it moved down). Each write
-// commits on its own. A row of another parent is left alone.
-void renumeraOrdenacao(db::Database& db, const ListaOrdenada& lista, long long idMovido, int posicao);
+// when the row moved up, from the first when it moved down). Run it in a
+// transaction, or a failure halfway leaves the list half renumbered. A row of
+// another parent is left alone.
+void renumeraOrdenacao(db::Executor& db, const ListaOrdenada& lista, long long idMovido, int posicao);
 
 }  // namespace vbi::designers

@@ -39,10 +39,10 @@ void registraDevice(db::Database& db, const std::string& usuario, const std::str
     // Two logins of the same new phone at the same moment must not both find
     // no row and both insert: the check and the insert hold a lock on the user
     // and IMEI until they commit.
-    db.transaction([&](db::Connection& conn) {
+    db.transaction([&](db::Executor& conn) {
         db::Query trava(db::dialect::keyLockStatement());
-        conn.run(trava.text("CHAVE", usuario + '\x1f' + imei));
-        if (!conn.run(existe).empty()) return;
+        conn.open(trava.text("CHAVE", usuario + '\x1f' + imei));
+        if (!conn.open(existe).empty()) return;
         db::Query insere(
             "INSERT INTO USER_DEVICE (ID, SEQ_PLA_USUARIO, TOKEN, IMEI, PLATAFORMA) "
             "VALUES (:ID, :USUARIO, :TOKEN, :IMEI, :PLATAFORMA)");
@@ -51,7 +51,7 @@ void registraDevice(db::Database& db, const std::string& usuario, const std::str
             .text("TOKEN", token)
             .text("IMEI", imei)
             .text("PLATAFORMA", plataforma);
-        conn.run(insere);
+        conn.execute(insere);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "database/dialect.hpp"
 #include "database/error.hpp"
 #include "database/query.hpp"
+#include "cutting_proxy.hpp"
 #include "support/test_database.hpp"
 
 namespace vbi::db {
@@ -145,10 +146,10 @@ TEST_F(QueryOnDatabase, ErrorsCarryTheDatabaseMessageAndSqlstate) {
 
 TEST_F(QueryOnDatabase, TransactionCommitsOrRollsBackAsAWhole) {
     db().execute("CREATE TABLE TX (ID INT)");
-    db().transaction([](Connection& c) { c.run("INSERT INTO TX VALUES (1)"); c.run("INSERT INTO TX VALUES (2)"); });
-    EXPECT_THROW(db().transaction([](Connection& c) {
-        c.run("INSERT INTO TX VALUES (3)");
-        c.run("INSERT INTO NAO_EXISTE VALUES (4)");
+    db().transaction([](Executor& c) { c.execute("INSERT INTO TX VALUES (1)"); c.execute("INSERT INTO TX VALUES (2)"); });
+    EXPECT_THROW(db().transaction([](Executor& c) {
+        c.execute("INSERT INTO TX VALUES (3)");
+        c.execute("INSERT INTO NAO_EXISTE VALUES (4)");
     }), DbError);
     EXPECT_EQ(db().open("SELECT COUNT(*) AS N FROM TX").front()["N"].asInt(), 2);
 }
@@ -168,14 +169,65 @@ TEST(DatabaseUnreachable, FailsWithConnectionErrorAndRecoversWhenReachable) {
     EXPECT_THROW(toConninfo({"", "", ""}), DbError);
 }
 
-TEST(DatabaseReconnect, ConnectionsLostWhileIdleAreReplaced) {
+TEST(DatabaseReconnect, ConnectionsLostWhileIdleAreReplacedBeforeAnythingIsSent) {
     test::TestDatabase database("reconnect");
     Database& db = database.db();
     EXPECT_EQ(db.open("SELECT 1 AS UM").front()["UM"].asInt(), 1);  // leaves an idle connection
     Database admin(test::TestDatabase::clusterSettings("postgres"), 1);
-    Query kill("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :DB");
+    // Waits until the server has ended the connection.
+    Query kill("SELECT pg_terminate_backend(pid, 30000) FROM pg_stat_activity WHERE datname = :DB");
     admin.open(kill.text("DB", database.name()));
     EXPECT_EQ(db.open("SELECT 2 AS DOIS").front()["DOIS"].asInt(), 2);
+}
+
+TEST(DatabaseReconnect, AWriteWhoseAnswerIsLostIsNotSentAgain) {
+    test::TestDatabase database("lost_answer");
+    database.exec("CREATE TABLE ENVIOS (N INT)");
+    test::CuttingProxy proxy;
+    ConnectionSettings viaProxy = database.settings();
+    viaProxy.address = proxy.endereco() + "/" + database.name();
+    Database db(viaProxy, 2);
+    EXPECT_EQ(db.open("SELECT 1 AS UM").front()["UM"].asInt(), 1);  // leaves an idle connection
+
+    proxy.perdeRespostaDe("INSERT INTO ENVIOS");
+    try {
+        db.execute("INSERT INTO ENVIOS VALUES (1)");
+        ADD_FAILURE() << "the lost answer was not reported";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(dialect::isConnectionFailure(e.sqlstate())) << e.sqlstate() << " " << e.what();
+    }
+    EXPECT_EQ(database.db().open("SELECT COUNT(*) FROM ENVIOS").front()[0].asInt(), 1);
+    EXPECT_EQ(db.open("SELECT 2 AS DOIS").front()["DOIS"].asInt(), 2);  // the pool goes on
+}
+
+TEST(DatabaseEncoding, OneByteDatabasesReadAndWriteTheSameCharacters) {
+    struct Caso {
+        const char* nome;
+        const char* encoding;
+        const char* bytes;  // the text as the database keeps it, in hex
+        const char* texto;
+    };
+    const std::vector<Caso> casos = {
+        {"enc_latin1", "LATIN1", "53e36f205061756c6f", "São Paulo"},
+        {"enc_win1252", "WIN1252", "436166e9209620352080", "Café – 5 €"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.encoding);
+        test::TestDatabase database(c.nome, c.encoding);
+        database.exec("CREATE TABLE CIDADES (NOME VARCHAR(50))");
+        // One row written by the company's own systems, one by the server.
+        const std::string nativo = std::string("convert_from(decode('") + c.bytes + "', 'hex'), '" + c.encoding + "')";
+        database.exec("INSERT INTO CIDADES VALUES (" + nativo + ")");
+        Query insere("INSERT INTO CIDADES VALUES (:NOME)");
+        database.db().execute(insere.text("NOME", c.texto));
+
+        const ResultSet rs = database.db().open("SELECT NOME, NOME = " + nativo + " AS IGUAL FROM CIDADES");
+        ASSERT_EQ(rs.size(), 2);
+        for (const Row r : rs) {
+            EXPECT_EQ(r["NOME"].str(), c.texto);
+            EXPECT_EQ(r["IGUAL"].str(), "t");
+        }
+    }
 }
 
 TEST(DatabasePool, AMovedLeaseIsGivenBackOnce) {
@@ -184,7 +236,7 @@ TEST(DatabasePool, AMovedLeaseIsGivenBackOnce) {
     {
         Lease first = db.lease();
         Lease moved(std::move(first));
-        EXPECT_EQ(moved->run("SELECT 1 AS UM").front()["UM"].asInt(), 1);
+        EXPECT_EQ(moved->open("SELECT 1 AS UM").front()["UM"].asInt(), 1);
         EXPECT_EQ(db.leasedCount(), 1);
     }
     EXPECT_EQ(db.leasedCount(), 0);

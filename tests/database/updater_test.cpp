@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/error.hpp"
+#include "database/schema_steps.hpp"
 #include "database/updater.hpp"
 #include "support/test_database.hpp"
 
@@ -80,91 +81,91 @@ bool tableExists(test::TestDatabase& database, const std::string& table) {
 const std::map<std::string, std::vector<std::string>> kExpectedTables = {
     {"ATUALIZADOR_BI",
      {"ID NUMBER(6) PRIMARY KEY", "VERSAO NUMBER(6)", "DESCRICAO VARCHAR2(200)", "INSTRUCAO LONG RAW"}},
-    {"CADCATEGORIA", {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "IDEXPORTA NUMBER(5)"}},
+    {"CADCATEGORIA", {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "IDEXPORTA NUMBER(18)"}},
     {"CADCONSULTA",
-     {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "QUERY CLOB", "ID_CATEGORIA NUMBER(5) NOT NULL",
-      "FILTRO NUMBER(1) DEFAULT 0", "IDEXPORTA NUMBER(5)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "QUERY CLOB", "ID_CATEGORIA NUMBER(18) NOT NULL",
+      "FILTRO NUMBER(1) DEFAULT 0", "IDEXPORTA NUMBER(18)"}},
     {"CONSULTACAMPO",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_CONSULTA NUMBER(5) NOT NULL", "CAMPO VARCHAR2(200) NOT NULL",
-      "DESC_CAMPO VARCHAR2(200)", "TIPO_CAMPO VARCHAR2(200)", "IDEXPORTA NUMBER(5)",
+     {"ID NUMBER(18) PRIMARY KEY", "ID_CONSULTA NUMBER(18) NOT NULL", "CAMPO VARCHAR2(200) NOT NULL",
+      "DESC_CAMPO VARCHAR2(200)", "TIPO_CAMPO VARCHAR2(200)", "IDEXPORTA NUMBER(18)",
       "ID_ORDENACAO NUMBER(5) DEFAULT 0"}},
     {"CADINDICADOR",
-     {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "TP_INDICADOR VARCHAR2(50)",
-      "ID_CONSULTA NUMBER(5) NOT NULL", "ID_CATEGORIA NUMBER(5) NOT NULL", "CORTOPO_CARD VARCHAR2(10)",
-      "IMG_CARD VARCHAR2(1000)", "GRAF_LEGEND NUMBER(5)", "IDEXPORTA NUMBER(5)", "DRILLDOWN NUMBER(5) DEFAULT 0",
-      "ID_IND_DRILLDOWN NUMBER(5)", "LABEL_PERCENT NUMBER(1) DEFAULT 0", "ANIMA_PROGRESS NUMBER(1) DEFAULT 0",
+     {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "TP_INDICADOR VARCHAR2(50)",
+      "ID_CONSULTA NUMBER(18) NOT NULL", "ID_CATEGORIA NUMBER(18) NOT NULL", "CORTOPO_CARD VARCHAR2(10)",
+      "IMG_CARD VARCHAR2(1000)", "GRAF_LEGEND NUMBER(5)", "IDEXPORTA NUMBER(18)", "DRILLDOWN NUMBER(5) DEFAULT 0",
+      "ID_IND_DRILLDOWN NUMBER(18)", "LABEL_PERCENT NUMBER(1) DEFAULT 0", "ANIMA_PROGRESS NUMBER(1) DEFAULT 0",
       "COR_PROGRESS VARCHAR2(10)", "AGRUP_TABELA NUMBER(1) DEFAULT 0", "AGRUP_CAMPO_TABELA VARCHAR2(100)",
       "PAGINA_GRID NUMBER(1) DEFAULT 1", "TABELA_TOTAL_GRUPO NUMBER(1) DEFAULT 0",
       "TABELA_TOTAL_GERAL NUMBER(1) DEFAULT 1"}},
     {"CADINDICADOR_ITENS",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_INDICADOR NUMBER(5) NOT NULL", "CAMPO VARCHAR2(100)", "SERIE NUMBER(5)",
-      "AGRUPADOR NUMBER(5)", "IDEXPORTA NUMBER(5)", "TXT_CARD VARCHAR2(200)", "TP_GRAFICO VARCHAR2(50)",
+     {"ID NUMBER(18) PRIMARY KEY", "ID_INDICADOR NUMBER(18) NOT NULL", "CAMPO VARCHAR2(100)", "SERIE NUMBER(5)",
+      "AGRUPADOR NUMBER(5)", "IDEXPORTA NUMBER(18)", "TXT_CARD VARCHAR2(200)", "TP_GRAFICO VARCHAR2(50)",
       "COR_SERIE VARCHAR2(100)", "ATIVA_TOTALIZADOR NUMBER(1) DEFAULT 0", "TIPO_TOTALIZADOR VARCHAR2(20)",
       "ATIVA_FILTRO_TABELA NUMBER(1) DEFAULT 0", "CHART_SERIE_OPOSTA NUMBER(1) DEFAULT 0", "TXT_PROGRESS VARCHAR2(200)",
       "ATIVA_MEMO NUMBER(1) DEFAULT 0", "ID_ORDENACAO NUMBER(5) DEFAULT 0"}},
     {"IND_ITENS_PARAM",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_IND_ITENS NUMBER(5) NOT NULL", "TIPO VARCHAR2(20) NOT NULL",
+     {"ID NUMBER(18) PRIMARY KEY", "ID_IND_ITENS NUMBER(18) NOT NULL", "TIPO VARCHAR2(20) NOT NULL",
       "NEGRITO NUMBER(1) DEFAULT 0", "COR_FAIXA VARCHAR2(100)", "IMG_FAIXA VARCHAR2(2000)", "VALOR_INI NUMBER(12,2)",
-      "VALOR_FIM NUMBER(12,2)", "TXT_IGUAL VARCHAR2(100)", "IDEXPORTA NUMBER(5)"}},
+      "VALOR_FIM NUMBER(12,2)", "TXT_IGUAL VARCHAR2(100)", "IDEXPORTA NUMBER(18)"}},
     {"CADDASHBOARD",
-     {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "ID_CATEGORIA NUMBER(5) NOT NULL",
-      "IDEXPORTA NUMBER(5)", "TIMER NUMBER(5)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(100) NOT NULL", "ID_CATEGORIA NUMBER(18) NOT NULL",
+      "IDEXPORTA NUMBER(18)", "TIMER NUMBER(5)"}},
     {"DASHINDICADOR",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_DASHBOARD NUMBER(5) NOT NULL", "ID_INDICADOR NUMBER(5) NOT NULL",
-      "TOP NUMBER(10)", "LEFT NUMBER(10)", "LARGURA NUMBER(10)", "ALTURA NUMBER(10)", "IDEXPORTA NUMBER(5)",
+     {"ID NUMBER(18) PRIMARY KEY", "ID_DASHBOARD NUMBER(18) NOT NULL", "ID_INDICADOR NUMBER(18) NOT NULL",
+      "TOP NUMBER(10)", "LEFT NUMBER(10)", "LARGURA NUMBER(10)", "ALTURA NUMBER(10)", "IDEXPORTA NUMBER(18)",
       "IND_FILTRO NUMBER(1)"}},
     {"DASHFILTROS",
-     {"ID NUMBER(5) PRIMARY KEY", "MACRO VARCHAR2(20) NOT NULL", "ID_CONSULTA NUMBER(5)",
-      "ID_DASHBOARD NUMBER(5) NOT NULL", "CODIGO VARCHAR2(2000)", "MULTISELECAO NUMBER(5)", "TIPO_FILTRO VARCHAR2(50)",
-      "VALOR_PADRAO VARCHAR2(50)", "DESC_MACRO VARCHAR2(50)", "IDEXPORTA NUMBER(5)", "TP_MACRO_PARAM NUMBER(5)",
+     {"ID NUMBER(18) PRIMARY KEY", "MACRO VARCHAR2(20) NOT NULL", "ID_CONSULTA NUMBER(18)",
+      "ID_DASHBOARD NUMBER(18) NOT NULL", "CODIGO VARCHAR2(2000)", "MULTISELECAO NUMBER(5)", "TIPO_FILTRO VARCHAR2(50)",
+      "VALOR_PADRAO VARCHAR2(50)", "DESC_MACRO VARCHAR2(50)", "IDEXPORTA NUMBER(18)", "TP_MACRO_PARAM NUMBER(5)",
       "VLR_PADRAO_DATA VARCHAR2(200)", "VISIVEL NUMBER(1) DEFAULT 0", "ID_ORDENACAO NUMBER(5) DEFAULT 0",
       "REALTIME NUMBER(5)", "TIPO_REALTIME VARCHAR2(50)"}},
-    {"MENUS", {"ID NUMBER(5) PRIMARY KEY", "NOME_MENU VARCHAR2(50)"}},
+    {"MENUS", {"ID NUMBER(18) PRIMARY KEY", "NOME_MENU VARCHAR2(50)"}},
     {"MENU_OPCOES",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_MENU NUMBER(5) NOT NULL", "NOME_OPCAO VARCHAR2(70)", "FORM VARCHAR2(50)",
-      "FORM_MOBILE VARCHAR2(50)", "ID_DASHBOARD NUMBER(5)", "ATIVO VARCHAR2(1)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "ID_MENU NUMBER(18) NOT NULL", "NOME_OPCAO VARCHAR2(70)", "FORM VARCHAR2(50)",
+      "FORM_MOBILE VARCHAR2(50)", "ID_DASHBOARD NUMBER(18)", "ATIVO VARCHAR2(1)"}},
     {"MENU_ITENS",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_MENUOPCAO NUMBER(5) NOT NULL", "SEQ_PLA_USUARIO VARCHAR2(10) NOT NULL"}},
+     {"ID NUMBER(18) PRIMARY KEY", "ID_MENUOPCAO NUMBER(18) NOT NULL", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL"}},
     {"IMPORTADASH",
-     {"ID NUMBER(5) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL", "NOME_TABELA VARCHAR2(100) NOT NULL",
-      "ID_ORIGEM NUMBER(5)", "ID_DESTINO NUMBER(5)", "ID_DASHBOARD_ORI NUMBER(5)", "ID_CATEGORIA_ORI NUMBER(5)",
-      "ID_INDICADOR_ORI NUMBER(5)", "ID_CONSULTA_ORI NUMBER(5)", "ID_IND_ITENS_ORI NUMBER(5)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL", "NOME_TABELA VARCHAR2(100) NOT NULL",
+      "ID_ORIGEM NUMBER(18)", "ID_DESTINO NUMBER(18)", "ID_DASHBOARD_ORI NUMBER(18)", "ID_CATEGORIA_ORI NUMBER(18)",
+      "ID_INDICADOR_ORI NUMBER(18)", "ID_CONSULTA_ORI NUMBER(18)", "ID_IND_ITENS_ORI NUMBER(18)"}},
     {"SESSION_CONTROL",
-     {"ID NUMBER(5) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "NOME_USUARIO VARCHAR2(200) NOT NULL",
+     {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "NOME_USUARIO VARCHAR2(200) NOT NULL",
       "SESSION_ID VARCHAR2(100) NOT NULL", "IP VARCHAR2(100) NOT NULL", "LAST_TIME TIMESTAMP(5) NOT NULL",
       "USER_AGENT VARCHAR2(200) NOT NULL", "USER_DATA NUMBER(12,2)", "ACTIVE NUMBER(1) DEFAULT 0",
       "LOGOUT_TIME TIMESTAMP(6)"}},
     {"FILTRO_USUARIO",
-     {"ID NUMBER(5) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "ID_DASHBOARD NUMBER(5)",
+     {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "ID_DASHBOARD NUMBER(18)",
       "DESCRICAO VARCHAR2(200) NOT NULL", "PADRAO NUMBER(1) DEFAULT 0"}},
     {"FILTRO_USUARIO_ITENS",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_FILTRO_USER NUMBER(5)", "ID_DASHFILTROS NUMBER(5)", "VALOR_FILTRO VARCHAR2(50)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "ID_FILTRO_USER NUMBER(18)", "ID_DASHFILTROS NUMBER(18)", "VALOR_FILTRO VARCHAR2(50)"}},
     {"NOTIFICACAO",
-     {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "ASSUNTO VARCHAR2(200)", "CORPO_MENSAGEM CLOB",
+     {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "ASSUNTO VARCHAR2(200)", "CORPO_MENSAGEM CLOB",
       "TIPO VARCHAR2(50) NOT NULL", "USER_DEST NUMBER(2) DEFAULT 0", "ATIVO NUMBER(2) DEFAULT 0",
       "NOME_EMAIL VARCHAR2(100)", "SEGUNDA NUMBER(2) DEFAULT 0", "TERCA NUMBER(2) DEFAULT 0",
       "QUARTA NUMBER(2) DEFAULT 0", "QUINTA NUMBER(2) DEFAULT 0", "SEXTA NUMBER(2) DEFAULT 0",
       "SABADO NUMBER(2) DEFAULT 0", "DOMINGO NUMBER(2) DEFAULT 0", "TIMER_DIARIO NUMBER(1) DEFAULT 0",
       "TIMER_HORAS NUMBER(1) DEFAULT 0", "HORA_ESPECIFICA VARCHAR2(8)", "CORPO_MENSAGEM_MOBILE VARCHAR2(300)",
-      "PARAM_MOBILE_ID_DASH VARCHAR2(5)", "HORA_INICIO VARCHAR2(8)", "HORA_FIM VARCHAR2(8)"}},
+      "PARAM_MOBILE_ID_DASH VARCHAR2(18)", "HORA_INICIO VARCHAR2(8)", "HORA_FIM VARCHAR2(8)"}},
     {"NOTIFICACAO_USER",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_NOTIFICACAO NUMBER(5) NOT NULL", "SEQ_PLA_USUARIO VARCHAR2(200) NOT NULL"}},
+     {"ID NUMBER(18) PRIMARY KEY", "ID_NOTIFICACAO NUMBER(18) NOT NULL", "SEQ_PLA_USUARIO VARCHAR2(200) NOT NULL"}},
     {"NOTIFICACAO_LOG",
-     {"ID NUMBER(5) PRIMARY KEY", "MENSAGEM VARCHAR2(200) NOT NULL", "TIPO_NOTIFICACAO VARCHAR2(100) NOT NULL",
-      "DATA_EXECUCAO DATE", "PROXIMA_EXECUCAO DATE", "STATUS VARCHAR2(200)", "ID_NOTIFICACAO NUMBER(5)",
-      "DATA_RECEBIDA DATE", "STATUS_RECEBIDA NUMBER(1) DEFAULT 0", "SEQ_PLA_USUARIO VARCHAR2(10)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "MENSAGEM VARCHAR2(200) NOT NULL", "TIPO_NOTIFICACAO VARCHAR2(100) NOT NULL",
+      "DATA_EXECUCAO DATE", "PROXIMA_EXECUCAO DATE", "STATUS VARCHAR2(200)", "ID_NOTIFICACAO NUMBER(18)",
+      "DATA_RECEBIDA DATE", "STATUS_RECEBIDA NUMBER(1) DEFAULT 0", "SEQ_PLA_USUARIO VARCHAR2(100)"}},
     {"NOTIFICACAO_QUERY",
-     {"ID NUMBER(5) PRIMARY KEY", "ID_NOTIFICACAO NUMBER(5) NOT NULL", "ID_CONSULTA NUMBER(5) NOT NULL"}},
+     {"ID NUMBER(18) PRIMARY KEY", "ID_NOTIFICACAO NUMBER(18) NOT NULL", "ID_CONSULTA NUMBER(18) NOT NULL"}},
     {"NOTI_QUERY_FILTRO",
-     {"ID NUMBER(6) PRIMARY KEY", "ID_NOTI_QUERY NUMBER(6) NOT NULL", "MACRO_PARAM VARCHAR2(20) NOT NULL",
+     {"ID NUMBER(18) PRIMARY KEY", "ID_NOTI_QUERY NUMBER(18) NOT NULL", "MACRO_PARAM VARCHAR2(20) NOT NULL",
       "VALOR VARCHAR2(50)"}},
-    {"PARAMETROS_BI", {"ID NUMBER(5) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "VALOR VARCHAR2(200)"}},
-    {"FAVORITOS", {"ID NUMBER(5) PRIMARY KEY", "ID_DASHBOARD NUMBER(5)", "SEQ_PLA_USUARIO VARCHAR2(200)"}},
+    {"PARAMETROS_BI", {"ID NUMBER(18) PRIMARY KEY", "DESCRICAO VARCHAR2(200) NOT NULL", "VALOR VARCHAR2(200)"}},
+    {"FAVORITOS", {"ID NUMBER(18) PRIMARY KEY", "ID_DASHBOARD NUMBER(18)", "SEQ_PLA_USUARIO VARCHAR2(200)"}},
     {"DASHCOMPARTILHA",
-     {"ID NUMBER(6) PRIMARY KEY", "OBJETO CLOB NOT NULL", "DESCRICAO CLOB", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL",
-      "ID_DASHBOARD NUMBER(6) NOT NULL", "TEXTO_FILTRO VARCHAR2(500)"}},
+     {"ID NUMBER(18) PRIMARY KEY", "OBJETO CLOB NOT NULL", "DESCRICAO CLOB", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL",
+      "ID_DASHBOARD NUMBER(18) NOT NULL", "TEXTO_FILTRO VARCHAR2(500)"}},
     {"USER_DEVICE",
-     {"ID NUMBER(6) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL", "TOKEN VARCHAR2(800) NOT NULL",
+     {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100) NOT NULL", "TOKEN VARCHAR2(800) NOT NULL",
       "IMEI VARCHAR2(100) NOT NULL", "PLATAFORMA VARCHAR2(50)", "ATIVO NUMBER(1) DEFAULT 0"}},
 };
 
@@ -188,6 +189,17 @@ const std::map<std::string, std::string> kExpectedForeignKeys = {
     {"FK_NQ_ID_NOTIFICACAO", "NOTIFICACAO_QUERY.ID_NOTIFICACAO -> NOTIFICACAO.ID"},
     {"FK_NQ_IDCONSULTA", "NOTIFICACAO_QUERY.ID_CONSULTA -> CADCONSULTA.ID"},
 };
+
+// The number every step of the list carries.
+std::set<int> everyStep() {
+    std::set<int> steps;
+    for (const SchemaStep& step : schemaSteps()) steps.insert(step.numero);
+    return steps;
+}
+
+// Steps written after the original 65: an installation older than they are
+// has recorded only the first 65.
+constexpr int kOriginalSteps = 65;
 
 // A column as the schema would declare it, read back from the catalogue.
 std::string declaredColumn(const Row& c) {
@@ -231,35 +243,7 @@ std::map<std::string, std::vector<std::string>> actualTables(test::TestDatabase&
     return tables;
 }
 
-TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
-    test::TestDatabase database("upd_new");
-    LogFolder log;
-    update(database, log.path());
-
-    EXPECT_TRUE(log.takeLines().empty()) << "nothing failed, so no log is written";
-    EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_extension WHERE extname = 'orafce'"), "1");
-    EXPECT_EQ(scalar(database, "SELECT min_value || ' ' || increment_by || ' ' || cache_size || ' ' || max_value"
-                               " FROM pg_sequences WHERE sequencename = 'sequencia_id'"),
-              "1 1 1 9223372036854775807");
-
-    // All 65 steps recorded, the repeated ones (19, 48) as already applied.
-    std::set<int> all;
-    for (int step = 1; step <= 65; ++step) all.insert(step);
-    EXPECT_EQ(recordedSteps(database), all);
-    EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM ATUALIZADOR_BI WHERE VERSAO IS NOT NULL OR DESCRICAO IS NULL"),
-              "0");
-    EXPECT_EQ(scalar(database, "SELECT DESCRICAO FROM ATUALIZADOR_BI WHERE ID = 48"),
-              "Adicao do campo HORA_ESPECIFICA na Tabela de NOTIFICACAO");
-    EXPECT_EQ(scalar(database, "SELECT btrim(convert_from(INSTRUCAO, 'UTF8')) FROM ATUALIZADOR_BI WHERE ID = 55"),
-              "UPDATE CADINDICADOR SET TABELA_TOTAL_GERAL = 1 WHERE UPPER(TP_INDICADOR) = 'TABELA'");
-
-    const auto tables = actualTables(database);
-    EXPECT_EQ(tables.size(), kExpectedTables.size());
-    for (const auto& [table, columns] : kExpectedTables) {
-        ASSERT_TRUE(tables.count(table)) << table;
-        EXPECT_EQ(tables.at(table), columns) << table;
-    }
-
+std::map<std::string, std::string> actualForeignKeys(test::TestDatabase& database) {
     std::map<std::string, std::string> foreignKeys;
     for (const Row fk : database.db().open(R"(
             SELECT UPPER(k.conname) AS NAME,
@@ -271,7 +255,42 @@ TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
               JOIN pg_attribute ra ON ra.attrelid = k.confrelid AND ra.attnum = k.confkey[1]
              WHERE k.contype = 'f' AND t.relnamespace = 'public'::regnamespace)"))
         foreignKeys[fk["NAME"].str()] = fk["LINK"].str();
-    EXPECT_EQ(foreignKeys, kExpectedForeignKeys);
+    return foreignKeys;
+}
+
+// Tables, columns and foreign keys exactly as the schema declares them.
+void expectDataModel(test::TestDatabase& database) {
+    const auto tables = actualTables(database);
+    EXPECT_EQ(tables.size(), kExpectedTables.size());
+    for (const auto& [table, columns] : kExpectedTables) {
+        ASSERT_TRUE(tables.count(table)) << table;
+        EXPECT_EQ(tables.at(table), columns) << table;
+    }
+    EXPECT_EQ(actualForeignKeys(database), kExpectedForeignKeys);
+}
+
+TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
+    test::TestDatabase database("upd_new");
+    LogFolder log;
+    update(database, log.path());
+
+    EXPECT_TRUE(log.takeLines().empty()) << "nothing failed, so no log is written";
+    EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_extension WHERE extname = 'orafce'"), "1");
+    EXPECT_EQ(scalar(database, "SELECT min_value || ' ' || increment_by || ' ' || cache_size || ' ' || max_value"
+                               " FROM pg_sequences WHERE sequencename = 'sequencia_id'"),
+              "1 1 1 9223372036854775807");
+
+    // Every step recorded, the repeated ones (19, 48) as already applied.
+    EXPECT_EQ(recordedSteps(database), everyStep());
+    for (int step = 1; step <= kOriginalSteps; ++step) EXPECT_TRUE(everyStep().count(step)) << step;
+    EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM ATUALIZADOR_BI WHERE VERSAO IS NOT NULL OR DESCRICAO IS NULL"),
+              "0");
+    EXPECT_EQ(scalar(database, "SELECT DESCRICAO FROM ATUALIZADOR_BI WHERE ID = 48"),
+              "Adicao do campo HORA_ESPECIFICA na Tabela de NOTIFICACAO");
+    EXPECT_EQ(scalar(database, "SELECT btrim(convert_from(INSTRUCAO, 'UTF8')) FROM ATUALIZADOR_BI WHERE ID = 55"),
+              "UPDATE CADINDICADOR SET TABELA_TOTAL_GERAL = 1 WHERE UPPER(TP_INDICADOR) = 'TABELA'");
+
+    expectDataModel(database);
     // Primary keys and those foreign keys are the only constraints and indexes.
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_constraint WHERE contype NOT IN ('p', 'f')"
                                " AND connamespace = 'public'::regnamespace"),
@@ -331,7 +350,54 @@ TEST(SchemaUpdater, OlderSchemaTableIsRecordedUnchanged) {
     EXPECT_TRUE(log.takeLines().empty());
     EXPECT_TRUE(isRecorded(database, 1));
     EXPECT_EQ(scalar(database, "SELECT DESCRICAO || '/' || COR FROM CADCATEGORIA"), "Graos/verde");
-    EXPECT_EQ(recordedSteps(database).size(), 65u);
+    EXPECT_EQ(recordedSteps(database), everyStep());
+}
+
+TEST(SchemaUpdater, AnInstallationOfTheOriginalStepsWidensItsIdsKeepingRowsAndForeignKeys) {
+    test::TestDatabase database("upd_widen");
+    database.exec(atualizadorTableStatement());
+    for (const int step : everyStep())
+        if (step > kOriginalSteps) database.exec("INSERT INTO ATUALIZADOR_BI (ID) VALUES (" + std::to_string(step) + ")");
+    LogFolder log;
+    update(database, log.path());
+    for (const char* sql : {
+             "INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (99999, 'Vendas')",
+             "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA) VALUES (99998, 'Faturamento', 99999)",
+             "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, ID_ORDENACAO) VALUES (99997, 99998, 'VALOR', 10)",
+             "INSERT INTO NOTIFICACAO (ID, DESCRICAO, TIPO, PARAM_MOBILE_ID_DASH) VALUES (99996, 'Diaria', 'Mobile', '99995')",
+             "INSERT INTO MENUS (ID, NOME_MENU) VALUES (2, 'Cadastros')",
+             "INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO) VALUES (50, 2, 'Categoria')",
+             "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) VALUES (99994, 50, '1234567890')",
+         })
+        database.exec(sql);
+    EXPECT_THROW(database.exec("INSERT INTO SESSION_CONTROL (ID, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT)"
+                               " VALUES (100000, 'ANA', 's', 'ip', LOCALTIMESTAMP, 'ua')"),
+                 DbError)
+        << "the schema of the original steps stops at five digits";
+
+    database.exec("DELETE FROM ATUALIZADOR_BI WHERE ID > " + std::to_string(kOriginalSteps));
+    update(database, log.path());
+
+    EXPECT_TRUE(log.takeLines().empty());
+    EXPECT_EQ(recordedSteps(database), everyStep());
+    expectDataModel(database);
+    EXPECT_EQ(scalar(database, "SELECT CA.DESCRICAO || '/' || CC.DESCRICAO || '/' || CP.CAMPO FROM CADCATEGORIA CA"
+                               " JOIN CADCONSULTA CC ON CC.ID_CATEGORIA = CA.ID JOIN CONSULTACAMPO CP ON CP.ID_CONSULTA = CC.ID"),
+              "Vendas/Faturamento/VALOR");
+    EXPECT_EQ(scalar(database, "SELECT PARAM_MOBILE_ID_DASH FROM NOTIFICACAO"), "99995");
+    EXPECT_EQ(scalar(database, "SELECT SEQ_PLA_USUARIO FROM MENU_ITENS WHERE ID = 99994"), "1234567890");
+
+    // Eighteen digits everywhere, and the foreign keys still hold.
+    const std::string grande = "999999999999999999";
+    database.exec("INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (" + grande + ", 'Safra')");
+    database.exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA) VALUES (999999999999999998, 'Colheita', " + grande + ")");
+    database.exec("UPDATE NOTIFICACAO SET PARAM_MOBILE_ID_DASH = '" + grande + "'");
+    try {
+        database.exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA) VALUES (999999999999999997, 'Orfa', 999999999999999996)");
+        ADD_FAILURE() << "a query without its category was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlstate(), "23503") << e.what();
+    }
 }
 
 // What an unrecorded step's failure means, decided on a schema where every
@@ -353,17 +419,23 @@ TEST(SchemaUpdater, StepFailuresAreRecordedOnlyWhenTheObjectExists) {
         {"table exists", 5, {}, true, nullptr},
         {"column exists", 65, {}, true, nullptr},
         {"column exists, repeated step", 48, {}, true, nullptr},
-        {"message holds 1430",
+        // The detail quotes the key: "Key (id)=(1430) already exists."
+        {"detail holds 1430",
          42,
          {"SELECT setval('SEQUENCIA_ID', 1428)", "INSERT INTO PARAMETROS_BI (ID, DESCRICAO) VALUES (1430, 'X')"},
-         true,
-         nullptr},
+         false,
+         "(1430)"},
         {"message holds 1431",
          42,
          {"SELECT setval('SEQUENCIA_ID', 1429)", "INSERT INTO PARAMETROS_BI (ID, DESCRICAO) VALUES (1431, 'Y')"},
          false,
          "(1431)"},
         {"constraint already dropped", 56, {}, false, "fk_dashindicador_idindicador"},
+        {"primary message holds 955",
+         42,
+         {"CREATE UNIQUE INDEX PARAMETROS_955 ON PARAMETROS_BI (DESCRICAO)"},
+         true,
+         nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.title);

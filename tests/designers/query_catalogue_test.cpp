@@ -127,6 +127,69 @@ TEST_F(CatalogoConsultas, AQueryUsedByAnIndicatorIsNotDeleted) {
     EXPECT_EQ(listadas(), Textos{"Usada"});
 }
 
+TEST_F(CatalogoConsultas, DeletingAQueryDeletesItsOwnFieldsWithItOrNothing) {
+    const long long vendas = categoria("Vendas");
+    const auto campoDe = [&](long long id) {
+        database_->exec("INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, ID_ORDENACAO) VALUES (nextval('SEQUENCIA_ID'), " +
+                        std::to_string(id) + ", 'X', 10)");
+    };
+    const auto camposDe = [&](long long id) {
+        return conta("SELECT COUNT(*) FROM CONSULTACAMPO WHERE ID_CONSULTA = " + std::to_string(id));
+    };
+    const long long clicada = consulta("Clicada", vendas, "SELECT 1 AS X");
+    campoDe(clicada);
+    web::Screen& tela = abre("fmCadastrarConsultas");
+
+    // A row clicked, then a new one saved: the new row is the current one, and it is the one deleted.
+    clica(tela, clicada);
+    envia(tela, "btnNovoClick");
+    envia(tela, "btnSalvarClick", {{"DESCRICAO", "Nova"}, {"ID_CATEGORIA", std::to_string(vendas)}, {"FILTRO", "0"}});
+    const long long nova = conta("SELECT ID FROM CADCONSULTA WHERE DESCRICAO = 'Nova'");
+    campoDe(nova);
+    envia(tela, "excluirResposta", {}, {{"resposta", "sim"}});
+    EXPECT_EQ(mensagens(), Textos{"sucesso: Registro excluido!"});
+    EXPECT_EQ(listadas(), Textos{"Clicada"});
+    EXPECT_EQ(camposDe(nova), 0);
+    EXPECT_EQ(camposDe(clicada), 1);
+
+    // When a later step fails, the fields stay with their query.
+    struct Caso {
+        const char* titulo;
+        std::function<std::vector<std::string>(const std::string& id)> fixture;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"a dashboard filter lists its options",
+         [&](const std::string& id) {
+             return std::vector<std::string>{
+                 "INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) VALUES (" + id + ", 'Painel', " +
+                     std::to_string(vendas) + ")",
+                 "INSERT INTO DASHFILTROS (ID, MACRO, ID_CONSULTA, ID_DASHBOARD) VALUES (nextval('SEQUENCIA_ID'), 'CLIENTE', " +
+                     id + ", " + id + ")"};
+         },
+         "erro: Erro ao excluir registro!"},
+        {"the fields cannot be deleted",
+         [](const std::string&) {
+             return std::vector<std::string>{
+                 "CREATE FUNCTION RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'protegido'; END $$",
+                 "CREATE TRIGGER RECUSA BEFORE DELETE ON CONSULTACAMPO FOR EACH ROW EXECUTE FUNCTION RECUSA()"};
+         },
+         "erro: Erro ao excluir campo da consulta"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        const long long protegida = consulta(std::string("Protegida: ") + c.titulo, vendas, "SELECT 1 AS X");
+        campoDe(protegida);
+        for (const std::string& sql : c.fixture(std::to_string(protegida))) database_->exec(sql);
+        envia(tela, "filtroColuna", {}, {{"filtros", nlohmann::json::object()}});
+        clica(tela, protegida);
+        envia(tela, "excluirResposta", {}, {{"resposta", "sim"}});
+        EXPECT_EQ(mensagens(), Textos{c.mensagem});
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM CADCONSULTA WHERE ID = " + std::to_string(protegida)), 1);
+        EXPECT_EQ(camposDe(protegida), 1);
+    }
+}
+
 TEST_F(CatalogoConsultas, TheTestRunChangesNothingAndEndsAtTheTimeOut) {
     const long long vendas = categoria("Vendas");
     // A function that writes, so that a plain SELECT would change data.

@@ -2,6 +2,7 @@
 // loading, typing, deleting and reordering the result columns, and saving.
 #include "designer_fixture.hpp"
 
+#include "database/error.hpp"
 #include "designers/renumber_order.hpp"
 #include "web/errors.hpp"
 
@@ -190,6 +191,24 @@ TEST_F(EditorConsultas, RenumeraOrdenacaoPutsTheRowBeforeTheOneItWasDroppedOn) {
     envia(editor, "campoMovido", {}, {{"id", std::to_string(idCampo(id, "A"))}, {"posicao", "0"}});
     EXPECT_EQ(chamada("campos")[0]["CAMPO"], "A");
     EXPECT_EQ(chamada("campos")[0]["ID_ORDENACAO"], 10);
+}
+
+TEST_F(EditorConsultas, AMoveThatFailsHalfwayLeavesTheOrderAsItWas) {
+    const long long id = consulta("Teste", vendas_, "");
+    const std::string idc = std::to_string(id);
+    database_->exec("INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, ID_ORDENACAO) VALUES "
+                    "(nextval('SEQUENCIA_ID'), " + idc + ", 'A', 'A', 10), (nextval('SEQUENCIA_ID'), " + idc +
+                    ", 'B', 'B', 20), (nextval('SEQUENCIA_ID'), " + idc + ", 'C', 'C', 30)");
+    // The database refuses the renumbering write that comes after the moved row's own.
+    database_->exec("CREATE FUNCTION RECUSA_30() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    " IF NEW.ID_ORDENACAO = 30 THEN RAISE EXCEPTION 'ordem recusada'; END IF; RETURN NEW; END $$");
+    database_->exec("CREATE TRIGGER RECUSA_30 BEFORE UPDATE ON CONSULTACAMPO FOR EACH ROW EXECUTE FUNCTION RECUSA_30()");
+    const Textos antes = campos(id);
+
+    web::Screen& editor = abreEditor(id, "Teste");
+    EXPECT_THROW(envia(editor, "campoMovido", {}, {{"id", std::to_string(idCampo(id, "C"))}, {"posicao", "0"}}),
+                 db::DbError);
+    EXPECT_EQ(campos(id), antes);
 }
 
 }  // namespace

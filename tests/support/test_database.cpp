@@ -26,10 +26,11 @@ db::ConnectionSettings TestDatabase::clusterSettings(const std::string& database
             env("VBI_TEST_PGPASSWORD")};
 }
 
-TestDatabase::TestDatabase(const std::string& name)
+TestDatabase::TestDatabase(const std::string& name, const std::string& encoding)
     : name_("t_" + name + "_" + std::to_string(::getpid())) {
     adminExec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    adminExec("CREATE DATABASE " + name_);
+    adminExec("CREATE DATABASE " + name_ +
+              (encoding.empty() ? "" : " ENCODING '" + encoding + "' LOCALE 'C' TEMPLATE template0"));
     db_ = std::make_unique<db::Database>(settings(), 4);
 }
 

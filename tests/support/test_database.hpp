@@ -13,7 +13,9 @@ class TestDatabase {
 public:
     // `name` becomes part of the database name; orafce is not created, so the
     // server's own start-up work can be tested on a truly empty schema.
-    explicit TestDatabase(const std::string& name);
+    // `encoding` ("LATIN1", "WIN1252"): the database keeps its text in that
+    // encoding instead of the cluster's.
+    explicit TestDatabase(const std::string& name, const std::string& encoding = "");
     ~TestDatabase();
 
     const std::string& name() const { return name_; }
