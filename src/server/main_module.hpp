@@ -2,6 +2,7 @@
 // The session module: what happens when a web session is created, before its
 // first page (automatic login from the start URL), after a valid login, and
 // when the session ends; and the grants that open screens.
+#include "server/login_throttle.hpp"
 #include "server/session_registry.hpp"
 #include "web/context.hpp"
 
@@ -18,6 +19,9 @@ public:
     SessionRegistry& registry();
 
     static MainModule& of(web::Context& ctx);
+    // Slows failed logins of every way in: the login form, the start URL and
+    // the routes outside the web layer ("/validalogin", "/painel").
+    LoginThrottle& freio() { return freio_; }
 
     void sessionCreated(web::Context& ctx) override;
     void startPage(web::Context& ctx, const std::map<std::string, std::string>& urlParams) override;
@@ -36,6 +40,7 @@ private:
     void abreJanelaPrincipal(web::Context& ctx);
 
     SessionRegistry* registry_;
+    LoginThrottle freio_;
 };
 
 }  // namespace vbi
