@@ -277,7 +277,9 @@ TEST_F(WebLogin, TheStartUrlLogsInOnlyOnAPageLoadTheUserStarted) {
         for (const auto& [name, value] : c.headers) b.addHeader(name, value);
         EXPECT_EQ(b.open("/?usuario=ana&senha=ana123&iddashboard=7"), 200) << described;
         EXPECT_EQ(!b.screenOf("TMainForm").empty(), c.logsIn) << described;
-        if (!c.logsIn) EXPECT_FALSE(b.screenOf("TfmLogin").empty()) << described;
+        if (!c.logsIn) {
+            EXPECT_FALSE(b.screenOf("TfmLogin").empty()) << described;
+        }
     }
 }
 

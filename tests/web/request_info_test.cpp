@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override {
         http_.stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
     static std::string post(const std::string& path, size_t declared, const std::string& body) {
