@@ -74,7 +74,8 @@ void PainelControle::login(const httplib::Request& req, httplib::Response& res) 
     const bool tls = web::overTls(req, proxies_);
     std::shared_ptr<web::Session> sessao = sessaoDe(req);
     // A form left open past its session's life still counts, by its signed token.
-    const bool formularioValido = sessao ? sameSecret(csrf, sessao->csrfToken()) : web::isSignedToken(csrf);
+    const bool formularioValido =
+        sessao ? sameSecret(csrf, sessao->csrfToken()) : web::isSignedToken(csrf) && !paineis_.revoked(csrf);
     if (!sessao) sessao = novaSessao(req, res);
     std::lock_guard lock(sessao->mutex());
     sessao->touch();
