@@ -49,9 +49,13 @@ std::string TMainForm::render(web::Context&) { return web::renderTemplate("navig
 void TMainForm::menuClick(web::Context& ctx, const web::Event& event) {
     const std::string opcao = event.param("opcao");
     for (const MenuNode& entry : menu_)
-        for (const MenuNode& option : entry.options)
-            if (std::to_string(option.opcaoId) == opcao) return abreOpcao(ctx, option);
-    throw web::AccessDenied("a opção " + opcao + " não está no menu deste usuário");
+        for (const MenuNode& option : entry.options) {
+            if (std::to_string(option.opcaoId) != opcao) continue;
+            // The menu was drawn at login; the grant may have been withdrawn since.
+            if (!ctx.application().holdsGrant(ctx, option.opcaoId)) break;
+            return abreOpcao(ctx, option);
+        }
+    throw web::AccessDenied("a opção " + opcao + " não está liberada para este usuário");
 }
 
 void TMainForm::logout(web::Context& ctx, const web::Event&) {

@@ -55,10 +55,10 @@ void registraDevice(db::Database& db, const std::string& usuario, const std::str
     });
 }
 
-RespostaComando ComandosCelular::validaLogin(const Parametros& params) {
+RespostaComando ComandosCelular::validaLogin(const Parametros& params, const std::string& endereco) {
     try {
         const std::optional<UsuarioValido> usuario =
-            vbi::validaLogin(parametro(params, "usuario"), parametro(params, "senha"), db_, config_);
+            vbi::validaLogin(freio_, endereco, parametro(params, "usuario"), parametro(params, "senha"), db_, config_);
         if (!usuario) return {};
         try {
             registraDevice(db_, usuario->seqPlaUsuario, parametro(params, "token"), parametro(params, "IMEI"),
@@ -75,7 +75,7 @@ RespostaComando ComandosCelular::validaLogin(const Parametros& params) {
     }
 }
 
-RespostaComando ComandosCelular::logout(const Parametros& params) {
+RespostaComando ComandosCelular::logout(const Parametros& params, const std::string&) {
     const std::string idUsuario = parametro(params, "idUsuario");
     if (idUsuario.empty()) return {};
     try {
@@ -96,9 +96,9 @@ RespostaComando ComandosCelular::logout(const Parametros& params) {
 }
 
 void ComandosCelular::install(httplib::Server& http) {
-    const auto route = [](RespostaComando (ComandosCelular::*comando)(const Parametros&), ComandosCelular* self) {
+    const auto route = [](RespostaComando (ComandosCelular::*comando)(const Parametros&, const std::string&), ComandosCelular* self) {
         return [comando, self](const httplib::Request& req, httplib::Response& res) {
-            const RespostaComando resposta = (self->*comando)(parametrosDe(req));
+            const RespostaComando resposta = (self->*comando)(parametrosDe(req), web::clientAddress(req, self->proxies_));
             res.status = resposta.status;
             res.set_content(resposta.body, kJson);
             res.set_header("Cache-Control", "no-store");

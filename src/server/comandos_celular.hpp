@@ -9,6 +9,8 @@
 
 #include "database/database.hpp"
 #include "base/config.hpp"
+#include "web/login_throttle.hpp"
+#include "web/request_info.hpp"
 #include "web/session_registry.hpp"
 
 namespace httplib { class Server; }
@@ -24,19 +26,23 @@ class ComandosCelular {
 public:
     using Parametros = std::map<std::string, std::string>;
 
-    ComandosCelular(db::Database& db, const ServerConfig& config, SessionRegistry& registry)
-        : db_(db), config_(config), registry_(registry) {}
+    ComandosCelular(db::Database& db, const ServerConfig& config, SessionRegistry& registry, LoginThrottle& freio,
+                    web::TrustedProxies proxies)
+        : db_(db), config_(config), registry_(registry), freio_(freio), proxies_(std::move(proxies)) {}
 
     // Routes "/validalogin" and "/logout" (GET and POST, the exact paths).
     void install(httplib::Server& http);
 
-    RespostaComando validaLogin(const Parametros& params);
-    RespostaComando logout(const Parametros& params);
+    // `endereco`: the client's address, for slowing failed logins.
+    RespostaComando validaLogin(const Parametros& params, const std::string& endereco);
+    RespostaComando logout(const Parametros& params, const std::string& endereco);
 
 private:
     db::Database& db_;
     const ServerConfig& config_;
     SessionRegistry& registry_;
+    LoginThrottle& freio_;
+    web::TrustedProxies proxies_;
 };
 
 // Registers the user's phone once per user and IMEI; a phone already

@@ -41,4 +41,14 @@ std::optional<UsuarioValido> validaLogin(const std::string& login, const std::st
     return UsuarioValido{row["SEQ_PLA_USUARIO"].str(), row["LOGIN_USUARIO"].str()};
 }
 
+std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
+                                         const std::string& senha, db::Database& db, const ServerConfig& config) {
+    std::optional<UsuarioValido> valido;
+    freio.attempt(login, endereco, [&] {
+        valido = validaLogin(login, senha, db, config);
+        return valido.has_value();
+    });
+    return valido;
+}
+
 }  // namespace vbi

@@ -5,6 +5,7 @@
 
 #include "database/database.hpp"
 #include "base/config.hpp"
+#include "web/login_throttle.hpp"
 
 namespace vbi {
 
@@ -18,6 +19,9 @@ struct UsuarioValido {
 // Stored passwords are deciphered when "Senha_Criptografada" is exactly "S".
 std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
                                          const ServerConfig& config);
+// validaLogin for a client at `endereco`, slowed by `freio` after failures.
+std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
+                                         const std::string& senha, db::Database& db, const ServerConfig& config);
 
 // Trims both ends and removes every blank inside.
 std::string semBrancos(const std::string& text);

@@ -17,7 +17,8 @@ void TfmLogin::btnLoginClick(web::Context& ctx, const web::Event& event) {
     if (semBrancos(v.UsuarioDigitado).empty() || semBrancos(v.SenhaDigitada).empty()) return;
 
     bool valido = false;
-    if (const std::optional<UsuarioValido> usuario = validaLogin(v.UsuarioDigitado, v.SenhaDigitada, ctx.db(), ctx.config())) {
+    if (const std::optional<UsuarioValido> usuario = validaLogin(ctx.application().freio(), ctx.session().client.address,
+                                                                 v.UsuarioDigitado, v.SenhaDigitada, ctx.db(), ctx.config())) {
         v.UsuarioLogado = usuario->seqPlaUsuario;
         v.LoginUsuario = usuario->loginUsuario;
         valido = true;

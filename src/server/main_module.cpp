@@ -56,7 +56,7 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
 bool MainModule::loginAutomatico(web::Context& ctx, const std::string& usuario, const std::string& senha) {
     std::optional<UsuarioValido> valido;
     try {
-        valido = validaLogin(usuario, senha, ctx.db(), ctx.config());
+        valido = validaLogin(freio_, ctx.session().client.address, usuario, senha, ctx.db(), ctx.config());
     } catch (const std::exception&) {
         return false;
     }

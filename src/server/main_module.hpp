@@ -2,6 +2,7 @@
 // The session module: what happens when a web session is created, before its
 // first page (automatic login from the start URL), after a valid login, and
 // when the session ends; and the grants that open screens.
+#include "web/login_throttle.hpp"
 #include "web/session_registry.hpp"
 #include "web/context.hpp"
 
@@ -15,6 +16,7 @@ public:
     explicit MainModule(SessionRegistry* registry = nullptr) : registry_(registry) {}
     void setRegistry(SessionRegistry* registry) { registry_ = registry; }
     SessionRegistry& registry() override;
+    LoginThrottle& freio() override { return freio_; }
 
     void sessionCreated(web::Context& ctx) override;
     void startPage(web::Context& ctx, const std::map<std::string, std::string>& urlParams) override;
@@ -30,6 +32,7 @@ private:
     void abreJanelaPrincipal(web::Context& ctx);
 
     SessionRegistry* registry_;
+    LoginThrottle freio_;
 };
 
 }  // namespace vbi

@@ -1,42 +1,23 @@
 #include "server/painel.hpp"
 
-#include <algorithm>
 #include <fmt/chrono.h>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 
 #include "base/text_case.hpp"
+#include "common/secret_compare.hpp"
 #include "server/login.hpp"
+#include "web/signed_token.hpp"
 #include "web/templates.hpp"
 
 namespace vbi {
 namespace {
 
 constexpr const char* kHtml = "text/html; charset=UTF-8";
-constexpr auto kValidadeSessao = std::chrono::minutes(30);
-constexpr size_t kMaxSessoes = 1000;  // anyone can open a login form: the oldest forms give way
-
-std::string cookieDe(const httplib::Request& req) {
-    const std::string header = req.get_header_value("Cookie");
-    const std::string key = std::string(PainelControle::kCookie) + "=";
-    size_t at = header.find(key);
-    while (at != std::string::npos && at != 0 && header[at - 1] != ' ' && header[at - 1] != ';') at = header.find(key, at + 1);
-    if (at == std::string::npos) return {};
-    const size_t start = at + key.size();
-    const size_t end = header.find(';', start);
-    return header.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-std::string cookie(const std::string& token) {
-    return std::string(PainelControle::kCookie) + "=" + token + "; Path=/painel; HttpOnly; SameSite=Strict";
-}
-
-bool mesmoTexto(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
+const web::SessionCookie kCookiePainel{PainelControle::kCookie, "/painel", "Strict"};
+// Anyone can open a login form: forms not logged in live a short time and the
+// oldest give way (a form past its session still logs in, by its signed token).
+constexpr web::SessionLimits kLimites{std::chrono::minutes(30), std::chrono::minutes(5), 1000};
 
 void responde(httplib::Response& res, const std::string& html) {
     res.set_content(html, kHtml);
@@ -45,16 +26,20 @@ void responde(httplib::Response& res, const std::string& html) {
 
 }  // namespace
 
-PainelControle::PainelControle(db::Database& db, const ServerConfig& config, web::SessionStore& sessions)
+PainelControle::PainelControle(db::Database& db, const ServerConfig& config, web::SessionStore& sessions,
+                               LoginThrottle& freio, web::TrustedProxies proxies)
     : db_(db),
       sessions_(sessions),
+      freio_(freio),
+      proxies_(std::move(proxies)),
       usuario_(config.setting("PainelUsuario", kUsuarioPadrao)),
-      senha_(config.setting("PainelSenha", kSenhaPadrao)) {}
+      senha_(config.setting("PainelSenha", kSenhaPadrao)),
+      paineis_(kLimites, std::chrono::milliseconds(0)) {}
 
 bool PainelControle::loginAceito(const std::string& usuario, const std::string& senha) const {
     // Both compared in full, so that the time taken does not tell which was wrong.
-    const bool usuarioCerto = mesmoTexto(maiusculas(usuario), maiusculas(usuario_));
-    const bool senhaCerta = mesmoTexto(maiusculas(senha), maiusculas(senha_));
+    const bool usuarioCerto = sameSecret(maiusculas(usuario), maiusculas(usuario_));
+    const bool senhaCerta = sameSecret(maiusculas(senha), maiusculas(senha_));
     return usuarioCerto && senhaCerta;
 }
 
@@ -63,77 +48,61 @@ void PainelControle::install(httplib::Server& http) {
     http.Post("/painel", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
 }
 
-void PainelControle::descartaAntigas() {
-    const auto agora = std::chrono::steady_clock::now();
-    std::erase_if(sessoes_, [&](const auto& item) { return agora - item.second.ultimoUso > kValidadeSessao; });
-    while (sessoes_.size() >= kMaxSessoes) {
-        const auto antiga = std::min_element(sessoes_.begin(), sessoes_.end(), [](const auto& a, const auto& b) {
-            return a.second.ultimoUso < b.second.ultimoUso;
-        });
-        sessoes_.erase(antiga);
-    }
+std::shared_ptr<web::Session> PainelControle::sessaoDe(const httplib::Request& req) {
+    // Panel sessions hold no screens: ending them is forgetting them.
+    paineis_.takeExpired();
+    const std::string token = kCookiePainel.read(req);
+    return token.empty() ? nullptr : paineis_.find(token);
 }
 
-std::pair<std::string, PainelControle::SessaoPainel*> PainelControle::sessaoDe(const httplib::Request& req,
-                                                                                httplib::Response& res) {
-    descartaAntigas();
-    std::string token = cookieDe(req);
-    auto it = sessoes_.find(token);
-    if (it == sessoes_.end()) {
-        token = web::randomToken();
-        SessaoPainel nova;
-        nova.csrf = web::randomToken();
-        it = sessoes_.emplace(token, std::move(nova)).first;
-        res.set_header("Set-Cookie", cookie(token));
-    }
-    it->second.ultimoUso = std::chrono::steady_clock::now();
-    return {token, &it->second};
+std::shared_ptr<web::Session> PainelControle::novaSessao(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<web::Session> sessao = paineis_.create({web::clientAddress(req, proxies_), req.get_header_value("User-Agent")});
+    kCookiePainel.set(res, sessao->cookieToken(), web::overTls(req, proxies_));
+    return sessao;
 }
 
 void PainelControle::pagina(const httplib::Request& req, httplib::Response& res) {
-    bool logado = false;
-    std::string html;
-    {
-        std::lock_guard lock(mutex_);
-        const auto [token, sessao] = sessaoDe(req, res);
-        logado = sessao->logado;
-        if (!logado) html = formulario(*sessao, "");
-    }
-    // The monitor reads the database and every live session: outside the panel's lock.
-    responde(res, logado ? monitor() : html);
+    std::shared_ptr<web::Session> sessao = sessaoDe(req);
+    if (!sessao) sessao = novaSessao(req, res);
+    sessao->touch();
+    // The monitor reads the database and every live session: outside the panel session's lock.
+    responde(res, sessao->signedIn() ? monitor() : formulario(*sessao, ""));
 }
 
 void PainelControle::login(const httplib::Request& req, httplib::Response& res) {
     const std::string usuario = req.get_param_value("usuario");
-    std::lock_guard lock(mutex_);
-    auto [token, sessao] = sessaoDe(req, res);
-    if (sessao->logado) {
+    const std::string csrf = req.get_param_value("csrf");
+    const bool tls = web::overTls(req, proxies_);
+    std::shared_ptr<web::Session> sessao = sessaoDe(req);
+    // A form left open past its session's life still counts, by its signed token.
+    const bool formularioValido =
+        sessao ? sameSecret(csrf, sessao->csrfToken()) : web::isSignedToken(csrf) && !paineis_.revoked(csrf);
+    if (!sessao) sessao = novaSessao(req, res);
+    std::lock_guard lock(sessao->mutex());
+    sessao->touch();
+    if (sessao->signedIn()) {
         res.set_redirect("/painel", 303);
         return;
     }
-    if (!mesmoTexto(req.get_param_value("csrf"), sessao->csrf)) {
+    if (!formularioValido) {
         res.status = 403;
         responde(res, formulario(*sessao, "A página expirou. Tente novamente."));
         return;
     }
-    if (loginAceito(usuario, req.get_param_value("senha"))) {
+    const std::string endereco = web::clientAddress(req, proxies_);
+    if (freio_.attempt(usuario, endereco, [&] { return loginAceito(usuario, req.get_param_value("senha")); })) {
         // A new panel token after login, as for the web sessions.
-        SessaoPainel entrou = *sessao;
-        entrou.logado = true;
-        sessoes_.erase(token);
-        const std::string novo = web::randomToken();
-        sessoes_.emplace(novo, entrou);
-        res.set_header("Set-Cookie", cookie(novo));
-        spdlog::info("painel de controle: login de '{}' a partir de {}", usuario, req.remote_addr);
+        paineis_.signIn(*sessao);
+        kCookiePainel.set(res, sessao->cookieToken(), tls);
+        spdlog::info("painel de controle: login de '{}' a partir de {}", usuario, endereco);
         res.set_redirect("/painel", 303);
         return;
     }
-    ++sessao->falhas;
-    spdlog::warn("painel de controle: tentativa {} de login falhou para o usuário '{}' a partir de {}", sessao->falhas, usuario,
-                 req.remote_addr);
-    if (sessao->falhas >= kMaxFalhas) {
-        sessoes_.erase(token);
-        res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/painel; Max-Age=0; HttpOnly; SameSite=Strict");
+    const int falhas = ++sessao->values.TentativasLogin;
+    spdlog::warn("painel de controle: tentativa {} de login falhou para o usuário '{}' a partir de {}", falhas, usuario, endereco);
+    if (falhas >= kMaxFalhas) {
+        paineis_.remove(*sessao);
+        kCookiePainel.expire(res, tls);
         web::TemplateData data;
         data.set("mensagem", kLoginFalhou);
         responde(res, web::renderTemplate("server/painel_encerrado", data));
@@ -142,9 +111,9 @@ void PainelControle::login(const httplib::Request& req, httplib::Response& res) 
     responde(res, formulario(*sessao, "Usuário ou senha inválidos."));
 }
 
-std::string PainelControle::formulario(const SessaoPainel& sessao, const std::string& erro) {
+std::string PainelControle::formulario(const web::Session& sessao, const std::string& erro) {
     web::TemplateData data;
-    data.set("csrf", sessao.csrf);
+    data.set("csrf", sessao.csrfToken());
     data.set("erro", erro);
     data.set("temErro", !erro.empty());
     return web::renderTemplate("server/painel_login", data);

@@ -15,6 +15,10 @@ namespace vbi {
 namespace {
 
 constexpr int kRequestTimeoutMs = 80000;
+// A client that stops sending (half a request, a body that trickles) holds a
+// worker thread: it gets this long between two packets, far less than a
+// running request gets to answer.
+constexpr long long kReadTimeoutSeconds = 10;
 
 // Blocks SIGINT, SIGTERM and SIGHUP in every thread and waits for them on one thread of
 // its own, which then stops the HTTP server so that shutdown runs in order.
@@ -61,7 +65,7 @@ void ServerModule::configureHttp() {
     for (const char* ext : {"woff", "woff2", "ttf"}) http.set_file_extension_and_mimetype_mapping(ext, "application/font");
     const int workers = config_.workerThreads;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
-    http.set_read_timeout(0, kRequestTimeoutMs * 1000);
+    http.set_read_timeout(static_cast<time_t>(inteiroPositivo(config_, "TempoLimiteLeitura", kReadTimeoutSeconds)), 0);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
     // Headers and body leave in separate writes: without this, a client that
     // delays its acknowledgement holds every small answer back for ~40 ms.

@@ -1,17 +1,39 @@
 #include "server/web_front.hpp"
 
 #include <charconv>
+#include <spdlog/spdlog.h>
 #include <sstream>
 
 namespace vbi {
 
-std::chrono::milliseconds tempoSessao(const ServerConfig& config) {
-    constexpr long long kPadraoMs = 2000000;
-    const std::string text = config.setting("TempoSessao");
-    long long ms = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    const bool valid = !text.empty() && ec == std::errc() && end == text.data() + text.size() && ms > 0;
-    return std::chrono::milliseconds(valid ? ms : kPadraoMs);
+namespace {
+
+constexpr long long kTamanhoMaximoRequisicaoMb = 4;
+
+}  // namespace
+
+long long inteiroPositivo(const ServerConfig& config, const std::string& key, long long fallback) {
+    const std::string text = config.setting(key);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool valid = !text.empty() && ec == std::errc() && end == text.data() + text.size() && value > 0;
+    return valid ? value : fallback;
+}
+
+web::SessionLimits limitesSessao(const ServerConfig& config) {
+    const web::SessionLimits padrao;
+    const std::chrono::milliseconds logado(inteiroPositivo(config, "TempoSessao", padrao.timeout.count()));
+    const std::chrono::milliseconds anonimo(inteiroPositivo(config, "TempoSessaoAnonima", padrao.anonymousTimeout.count()));
+    // A session not logged in never outlives a logged-in one.
+    return {logado, std::min(anonimo, logado),
+            static_cast<size_t>(inteiroPositivo(config, "MaximoSessoesAnonimas", static_cast<long long>(padrao.maxAnonymous)))};
+}
+
+std::string origensIncorporacao(const ServerConfig& config) {
+    const std::string lista = config.setting("OrigensIncorporacao", "'self'");
+    if (lista.find_first_of(";,\r\n") == std::string::npos) return lista;
+    spdlog::error("OrigensIncorporacao recusada (';' ou ',' não cabem na lista); usando 'self'");
+    return "'self'";
 }
 
 std::vector<std::string> proxiesConfiaveis(const ServerConfig& config) {
@@ -26,16 +48,21 @@ std::vector<std::string> proxiesConfiaveis(const ServerConfig& config) {
 }
 
 WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerConfig& config)
-    : application_(std::make_unique<web::WebApplication>(
+    : limits_(static_cast<size_t>(inteiroPositivo(config, "TamanhoMaximoRequisicao", kTamanhoMaximoRequisicaoMb)) *
+              web::RequestLimits::kMegabyte),
+      application_(std::make_unique<web::WebApplication>(
           web::Services{database, config, sessionModule_},
-          web::WebApplication::Settings{tempoSessao(config), config.filesFolder, proxiesConfiaveis(config)})),
+          web::WebApplication::Settings{limitesSessao(config), config.filesFolder, proxiesConfiaveis(config),
+                                        origensIncorporacao(config)})),
       registry_(database, config.logFolder(), [this](const std::string& sessaoId) { application_->terminate(sessaoId); }),
-      comandos_(database, config, registry_),
-      painel_(database, config, application_->sessions()) {
+      comandos_(database, config, registry_, sessionModule_.freio(), proxiesConfiaveis(config)),
+      painel_(database, config, application_->sessions(), sessionModule_.freio(), proxiesConfiaveis(config)) {
     sessionModule_.setRegistry(&registry_);
     comandos_.install(http);
     painel_.install(http);
     application_->install(http);
+    // Routes that take larger bodies declare them (limits_.allow) before this.
+    limits_.install(http);
 }
 
 WebFront::~WebFront() {

@@ -1,7 +1,8 @@
 #pragma once
 // What the server answers over HTTP, alive as long as this object: the phone
 // commands (examined first), the control panel, and the web application with
-// its session module and the session registry.
+// its session module and the session registry; and the cap on request bodies
+// in front of them all.
 #include <memory>
 
 #include "database/database.hpp"
@@ -10,6 +11,7 @@
 #include "server/controle_sessao.hpp"
 #include "server/main_module.hpp"
 #include "server/painel.hpp"
+#include "web/request_limits.hpp"
 #include "web/web_application.hpp"
 
 namespace httplib { class Server; }
@@ -26,6 +28,7 @@ public:
     ControleSessao& registry() { return registry_; }
 
 private:
+    web::RequestLimits limits_;
     MainModule sessionModule_;
     std::unique_ptr<web::WebApplication> application_;
     ControleSessao registry_;
@@ -33,10 +36,18 @@ private:
     PainelControle painel_;
 };
 
-// The session time-out in milliseconds: "TempoSessao" in CONFIG.INI, 2000000 by default.
-std::chrono::milliseconds tempoSessao(const ServerConfig& config);
+// A whole number above zero of CONFIG.INI, or the fallback when the key is
+// absent or not one.
+long long inteiroPositivo(const ServerConfig& config, const std::string& key, long long fallback);
+// The web sessions' time-outs and the number of sessions not logged in:
+// "TempoSessao" (ms, default 2000000), "TempoSessaoAnonima" (ms, default
+// 300000) and "MaximoSessoesAnonimas" (default 2000).
+web::SessionLimits limitesSessao(const ServerConfig& config);
 // The addresses of trusted reverse proxies: "ProxyConfiavel" in CONFIG.INI,
 // separated by commas; none by default.
 std::vector<std::string> proxiesConfiaveis(const ServerConfig& config);
+// The pages' CSP frame-ancestors list: "OrigensIncorporacao", default 'self'.
+// A list with a character that would end the directive is refused for the default.
+std::string origensIncorporacao(const ServerConfig& config);
 
 }  // namespace vbi

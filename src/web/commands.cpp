@@ -71,6 +71,12 @@ void Commands::script(const std::string& code) { add({{"cmd", "script"}, {"code"
 
 void Commands::navigate(const std::string& url) { add({{"cmd", "navigate"}, {"url", url}}); }
 
+bool Commands::navigates() const {
+    for (const nlohmann::json& command : list_)
+        if (command.value("cmd", "") == "navigate") return true;
+    return false;
+}
+
 std::string Commands::toJson() const { return nlohmann::json{{"commands", list_}}.dump(); }
 
 }  // namespace vbi::web

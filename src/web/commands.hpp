@@ -44,6 +44,7 @@ public:
     void navigate(const std::string& url);           // leaves the page (logout, session gone)
 
     bool empty() const { return list_.empty(); }
+    bool navigates() const;
     const nlohmann::json& list() const { return list_; }
     std::string toJson() const;
 

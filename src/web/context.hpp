@@ -10,6 +10,7 @@
 #include "database/database.hpp"
 #include "base/config.hpp"
 #include "web/commands.hpp"
+#include "web/login_throttle.hpp"
 #include "web/session.hpp"
 #include "web/session_registry.hpp"
 
@@ -98,6 +99,9 @@ public:
     virtual void concluiLogin(Context& ctx) = 0;
     // The installed session registry; UserError when there is none.
     virtual SessionRegistry& registry() = 0;
+    // Slows failed logins of every way in: the login form, the start URL and
+    // the routes outside the web layer ("/validalogin", "/painel").
+    virtual LoginThrottle& freio() = 0;
 };
 
 }  // namespace vbi::web

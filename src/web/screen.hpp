@@ -65,6 +65,7 @@ public:
 
     // Runs the handler registered for the event; unknown events are refused.
     void handle(Context& ctx, const Event& event);
+    bool handles(const std::string& event) const { return handlers_.count(event) > 0; }
 
     const std::string& id() const { return id_; }
     const std::string& className() const { return className_; }

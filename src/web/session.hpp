@@ -46,6 +46,9 @@ public:
     // Every request; it also cancels a pending browser close.
     void touch();
     bool ended() const { return ended_; }
+    // Logged in: the session has its own time-out and does not count among
+    // those that may give way to newer ones.
+    bool signedIn() const { return signedIn_; }
 
     // The page that holds the session's screens: each page load gets the next
     // number, so a page replaced by a newer one (another tab, a reload) no
@@ -90,6 +93,7 @@ private:
     std::atomic<Clock::rep> lastRequest_{0};
     std::atomic<std::chrono::system_clock::rep> lastRequestWall_{0};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> signedIn_{false};
     std::atomic<Clock::rep> closingSince_{0};
     long long page_ = 0;
     long long nextScreenNumber_ = 1;

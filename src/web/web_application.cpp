@@ -7,8 +7,10 @@
 #include <spdlog/spdlog.h>
 #include <sstream>
 
+#include "common/secret_compare.hpp"
 #include "database/error.hpp"
 #include "web/errors.hpp"
+#include "web/signed_token.hpp"
 #include "web/platform.hpp"
 #include "web/templates.hpp"
 
@@ -23,44 +25,13 @@ constexpr const char* kHtml = "text/html; charset=UTF-8";
 constexpr const char* kStaticCache = "public, max-age=31536000, immutable";
 constexpr const char* kBadToken = "Requisição recusada: a página expirou. Recarregue a página e tente novamente.";
 
-std::string cookieValue(const httplib::Request& req, const std::string& name) {
-    const std::string header = req.get_header_value("Cookie");
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string part = header.substr(pos, end - pos);
-        part.erase(0, part.find_first_not_of(' '));
-        const size_t eq = part.find('=');
-        if (eq != std::string::npos && part.substr(0, eq) == name) return part.substr(eq + 1);
-        pos = end + 1;
-    }
-    return {};
-}
+const SessionCookie kSessionCookie{WebApplication::kCookieName, "/", "Lax"};
 
-std::string sessionCookie(const std::string& token) {
-    return std::string(WebApplication::kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
-}
-
-std::string expiredCookie() {
-    return std::string(WebApplication::kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-// The last address of X-Forwarded-For: the one the trusted proxy itself added.
-std::string forwardedAddress(const httplib::Request& req) {
-    std::string header = req.get_header_value("X-Forwarded-For");
-    const size_t comma = header.rfind(',');
-    if (comma != std::string::npos) header.erase(0, comma + 1);
-    header.erase(0, header.find_first_not_of(" \t"));
-    header.erase(header.find_last_not_of(" \t") + 1);
-    return header;
+Screen* pageScreenOf(const Session& session) {
+    Screen* found = nullptr;
+    for (Screen* s : session.screens())
+        if (s->placement() == Placement::Page) found = s;
+    return found;
 }
 
 void answerJson(httplib::Response& res, int status, const Commands& commands) {
@@ -74,7 +45,7 @@ void answerJson(httplib::Response& res, int status, const Commands& commands) {
 WebApplication::WebApplication(Services services, Settings settings)
     : services_(services),
       settings_(std::move(settings)),
-      store_(settings_.sessionTimeout, std::min(settings_.sessionTimeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
+      store_(settings_.sessions, std::min(settings_.sessions.timeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
       assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)) {}
 
 WebApplication::~WebApplication() {
@@ -87,6 +58,9 @@ WebApplication::~WebApplication() {
 }
 
 void WebApplication::install(httplib::Server& http) {
+    http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                              {"Referrer-Policy", "same-origin"},
+                              {"Content-Security-Policy", "frame-ancestors " + settings_.frameAncestors}});
     http.set_mount_point("/files", settings_.filesFolder.string(), {{"Cache-Control", kStaticCache}});
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { page(req, res); });
     http.Post(R"(/s/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
@@ -105,7 +79,8 @@ void WebApplication::install(httplib::Server& http) {
         res.set_header("Cache-Control", "public, max-age=86400");
     });
 
-    const auto period = std::clamp(settings_.sessionTimeout / 8, std::chrono::milliseconds(200), std::chrono::milliseconds(5000));
+    const auto shortest = std::min(settings_.sessions.timeout, settings_.sessions.anonymousTimeout);
+    const auto period = std::clamp(shortest / 8, std::chrono::milliseconds(200), std::chrono::milliseconds(5000));
     sweeper_ = std::thread([this, period] {
         // Process signals (SIGTERM, SIGINT) belong to the server's own waiting thread.
         sigset_t all;
@@ -128,18 +103,24 @@ void WebApplication::install(httplib::Server& http) {
 }
 
 ClientInfo WebApplication::clientOf(const httplib::Request& req) const {
-    ClientInfo client{req.remote_addr, req.get_header_value("User-Agent")};
-    const auto& proxies = settings_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) != proxies.end()) {
-        std::string forwarded = forwardedAddress(req);
-        if (!forwarded.empty()) client.address = std::move(forwarded);
-    }
-    return client;
+    return ClientInfo{clientAddress(req, settings_.trustedProxies), req.get_header_value("User-Agent")};
 }
 
 std::shared_ptr<Session> WebApplication::sessionOf(const httplib::Request& req) {
-    const std::string token = cookieValue(req, kCookieName);
+    const std::string token = kSessionCookie.read(req);
     return token.empty() ? nullptr : store_.find(token);
+}
+
+void WebApplication::settle(const httplib::Request& req, httplib::Response& res, Context& ctx, bool created) {
+    Session& session = ctx.session();
+    if (ctx.endRequested()) {
+        store_.remove(session);
+        finish(session, *ctx.endRequested());
+        kSessionCookie.expire(res, secure(req));
+        return;
+    }
+    if (ctx.renewTokenRequested()) store_.signIn(session);
+    if (created || ctx.renewTokenRequested()) kSessionCookie.set(res, session.cookieToken(), secure(req));
 }
 
 void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
@@ -160,6 +141,13 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     Context ctx(*session, services_, commands);
     std::map<std::string, std::string> urlParams;
     for (const auto& [key, value] : req.params) urlParams.emplace(key, value);
+    const bool credentialsInAddress = urlParams.count("usuario") || urlParams.count("senha");
+    // Credentials in the address log in only on a page load the user started:
+    // a link or frame of another site must not log this browser in as someone else.
+    if (credentialsInAddress && !userNavigation(req)) {
+        urlParams.erase("usuario");
+        urlParams.erase("senha");
+    }
 
     std::string screenHtml;
     try {
@@ -170,27 +158,17 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     }
 
     const bool ended = ctx.endRequested().has_value();
-    if (ended) {
-        store_.remove(*session);
-        finish(*session, *ctx.endRequested());
-        res.set_header("Set-Cookie", expiredCookie());
-    } else if (created || ctx.renewTokenRequested()) {
-        if (ctx.renewTokenRequested() && !created) store_.renewToken(*session);
-        res.set_header("Set-Cookie", sessionCookie(session->cookieToken()));
-    }
+    settle(req, res, ctx, created);
 
     // A password in the address is not kept there: the browser is sent on to
     // the bare address and the commands wait for that page.
-    if (!ended && (urlParams.count("usuario") || urlParams.count("senha"))) {
+    if (!ended && credentialsInAddress) {
         session->pending = std::move(commands);
         res.set_redirect("/", 303);
         return;
     }
 
-    Screen* pageScreen = nullptr;
-    if (!ended)
-        for (Screen* s : session->screens())
-            if (s->placement() == Placement::Page) pageScreen = s;
+    Screen* pageScreen = ended ? nullptr : pageScreenOf(*session);
     if (pageScreen) {
         try {
             screenHtml = ctx.html(*pageScreen);
@@ -221,7 +199,7 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         answerJson(res, 401, commands);
         return;
     }
-    if (!sameText(req.get_header_value(kCsrfHeader), session->csrfToken())) {
+    if (!sameSecret(req.get_header_value(kCsrfHeader), session->csrfToken())) {
         commands.alert(AlertKind::Error, kBadToken);
         answerJson(res, 403, commands);
         return;
@@ -245,15 +223,41 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         commands.endLoading();
         commands.alert(AlertKind::Error, e.what());
     }
-    if (ctx.endRequested()) {
-        store_.remove(*session);
-        finish(*session, *ctx.endRequested());
-        res.set_header("Set-Cookie", expiredCookie());
-    } else if (ctx.renewTokenRequested()) {
-        store_.renewToken(*session);
-        res.set_header("Set-Cookie", sessionCookie(session->cookieToken()));
-    }
+    settle(req, res, ctx, false);
     answerJson(res, status, commands);
+}
+
+bool WebApplication::reopen(const httplib::Request& req, httplib::Response& res, const Event& event) {
+    std::shared_ptr<Session> session = store_.create(clientOf(req));
+    std::lock_guard lock(session->mutex());
+    session->values.PlataformaCliente = plataformaDoAgente(session->client.userAgent);
+    Commands commands;
+    Context ctx(*session, services_, commands);
+    Screen* page = nullptr;
+    try {
+        services_.application.sessionCreated(ctx);
+        services_.application.startPage(ctx, {});
+        page = pageScreenOf(*session);
+    } catch (const std::exception& e) {
+        spdlog::error("ao reabrir a página de uma sessão encerrada: {}", e.what());
+    }
+    if (!page || page->access() != Access::Public || !page->handles(event.name) || ctx.endRequested()) {
+        store_.remove(*session);
+        finish(*session, EndReason::Terminated);
+        return false;
+    }
+    session->touch();
+    try {
+        page->handle(ctx, event);
+    } catch (const std::exception& e) {
+        commands.endLoading();
+        commands.alert(AlertKind::Error, e.what());
+    }
+    settle(req, res, ctx, true);
+    // The old page's screens and token belonged to the session that is gone.
+    if (!commands.navigates()) commands.navigate("/");
+    answerJson(res, 200, commands);
+    return true;
 }
 
 void WebApplication::checkAccess(Context& ctx, const Screen& screen) {
@@ -282,6 +286,8 @@ void WebApplication::screenEvent(const httplib::Request& req, httplib::Response&
             if (body.contains("params") && body["params"].is_object()) event.params = body["params"];
         }
     }
+    const std::string token = req.get_header_value(kCsrfHeader);
+    if (!sessionOf(req) && isSignedToken(token) && !store_.revoked(token) && reopen(req, res, event)) return;
     command(req, res, [&](Context& ctx) {
         Screen* screen = ctx.session().find(screenId);
         if (!screen) throw UserError("Esta tela já foi fechada.");
@@ -347,7 +353,7 @@ void WebApplication::pageClosing(const httplib::Request& req, httplib::Response&
     if (!session || !body.is_object()) return;
     const std::string csrf = body.value("csrf", "");
     const std::string page = body.value("page", "");
-    if (!sameText(csrf, session->csrfToken())) {
+    if (!sameSecret(csrf, session->csrfToken())) {
         res.status = 403;
         return;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "web/context.hpp"
+#include "web/request_info.hpp"
 #include "web/session_store.hpp"
 
 namespace httplib {
@@ -26,10 +27,11 @@ public:
     static constexpr const char* kCsrfHeader = "X-CSRF-Token";
 
     struct Settings {
-        std::chrono::milliseconds sessionTimeout{2000000};
+        SessionLimits sessions;
         std::filesystem::path filesFolder;
-        // Addresses of reverse proxies whose X-Forwarded-For is believed.
-        std::vector<std::string> trustedProxies;
+        TrustedProxies trustedProxies;
+        // The CSP frame-ancestors list: who may show our pages in a frame.
+        std::string frameAncestors = "'self'";
     };
 
     WebApplication(Services services, Settings settings);
@@ -57,6 +59,15 @@ private:
     void pageClosing(const httplib::Request& req, httplib::Response& res);
     void sessionAlive(const httplib::Request& req, httplib::Response& res);
     ClientInfo clientOf(const httplib::Request& req) const;
+    bool secure(const httplib::Request& req) const { return overTls(req, settings_.trustedProxies); }
+    // An event of a page whose session is gone, when a fresh page would take
+    // it the same way (a login form left open past its session's short life):
+    // a new session runs it and the browser then loads that session's page.
+    // False, with nothing answered, when the fresh page would not take it.
+    bool reopen(const httplib::Request& req, httplib::Response& res, const Event& event);
+    // After a request: ends the session or signs it in as the context asked,
+    // with the cookie that goes with it.
+    void settle(const httplib::Request& req, httplib::Response& res, Context& ctx, bool created);
 
     // Runs a state-changing request of a live session under its lock and
     // answers the browser's command list as JSON.

@@ -259,6 +259,47 @@ TEST_F(WebLogin, TheStartUrlLogsInAndIsThenForgotten) {
     EXPECT_FALSE(wrong.screenOf("TfmLogin").empty());
 }
 
+TEST_F(WebLogin, TheStartUrlLogsInOnlyOnAPageLoadTheUserStarted) {
+    const struct {
+        httplib::Headers headers;
+        bool logsIn;
+    } cases[] = {
+        {{}, true},  // a bookmark, or the phone app in an older browser
+        {{{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, true},
+        {{{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, false},
+        {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}}, false},
+        {{{"Referer", "https://outro.example/pagina"}}, false},
+    };
+    for (const auto& c : cases) {
+        std::string described;
+        for (const auto& [name, value] : c.headers) described += name + ": " + value + "; ";
+        Browser b = browser();
+        for (const auto& [name, value] : c.headers) b.addHeader(name, value);
+        EXPECT_EQ(b.open("/?usuario=ana&senha=ana123&iddashboard=7"), 200) << described;
+        EXPECT_EQ(!b.screenOf("TMainForm").empty(), c.logsIn) << described;
+        if (!c.logsIn) {
+            EXPECT_FALSE(b.screenOf("TfmLogin").empty()) << described;
+        }
+    }
+}
+
+TEST_F(WebLogin, AWithdrawnGrantNoLongerOpensItsScreenFromTheMenu) {
+    // Rui is granted Ana's dashboard, logs in with it in his menu, and then loses the grant.
+    database_->exec(
+        "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), ID, '5' "
+        "FROM MENU_OPCOES WHERE ID_DASHBOARD = 901");
+    Browser rui = loggedIn("rui", "rui");
+    const std::string opcao = database_->db().open("SELECT ID FROM MENU_OPCOES WHERE ID_DASHBOARD = 901").front()["ID"].str();
+    ASSERT_NE(rui.html().find("data-param-opcao=\"" + opcao + "\""), std::string::npos) << rui.html();
+    database_->exec("DELETE FROM MENU_ITENS WHERE SEQ_PLA_USUARIO = '5'");
+
+    const test::Answer click = rui.event(rui.screenOf("TMainForm"), "menuClick", {}, {{"opcao", opcao}});
+    EXPECT_EQ(click.status, 403);
+    ASSERT_EQ(click.alerts().size(), 1u);
+    EXPECT_NE(click.alerts()[0].find("Acesso negado"), std::string::npos) << click.alerts()[0];
+    EXPECT_TRUE(click.first("openTab").is_null());
+}
+
 TEST_F(WebLogin, TooManyStartUrlFailuresEndTheSession) {
     Browser b = browser();
     for (int attempt = 1; attempt <= 3; ++attempt) {
