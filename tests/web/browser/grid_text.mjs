@@ -9,6 +9,8 @@ import { chromium } from 'playwright-core';
 const [url, user, password, otherUser, otherPassword, shots] = process.argv.slice(2);
 const markup = (n) => `<img src=x onerror=window.__xss=${n}>`;
 const LONG = 'Cerrado Verde Agronegócios S.A. - Sorriso-MT';
+// Mixed case, so that the database reports the name as written.
+const ALIAS = markup(5) + ' Total';
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 const errors = [];
@@ -72,11 +74,11 @@ try {
   const janela = page.locator('.vbi-window-maximised');
   await janela.waitFor();
   await janela.locator('.vbi-sql-editor .CodeMirror').click();
-  await page.keyboard.insertText(`SELECT '${markup(4)}' AS "${markup(5)}", '${LONG}' AS LONGO FROM DUAL`);
+  await page.keyboard.insertText(`SELECT '${markup(4)}' AS "${ALIAS}", '${LONG}' AS LONGO FROM DUAL`);
   await janela.getByRole('button', { name: 'Executar SQL' }).click();
   const resultado = janela.locator('[data-resultado]');
   await resultado.locator('.tabulator-row').first().waitFor();
-  assert.deepEqual(await resultado.locator('.tabulator-col-title').allTextContents(), [markup(5), 'LONGO']);
+  assert.deepEqual(await resultado.locator('.tabulator-col-title').allTextContents(), [ALIAS, 'LONGO']);
   assert.deepEqual(await cellTexts(resultado), [markup(4), LONG]);
   // Every value shown whole, and the columns spread over the grid's width.
   const medidas = await resultado.evaluate((grid) => ({
@@ -93,7 +95,7 @@ try {
   await janela.getByRole('button', { name: 'Carrega campos' }).click();
   const campos = janela.locator('[data-lista-campos]');
   await campos.locator('.tabulator-row').first().waitFor();
-  assert.deepEqual(await campos.locator('.tabulator-cell[tabulator-field=CAMPO]').allTextContents(), [markup(5), 'LONGO']);
+  assert.deepEqual(await campos.locator('.tabulator-cell[tabulator-field=CAMPO]').allTextContents(), [ALIAS, 'LONGO']);
   await janela.locator('.vbi-window-close').click();
   await janela.waitFor({ state: 'detached' });
 
