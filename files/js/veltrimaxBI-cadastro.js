@@ -1,21 +1,20 @@
-/* Catalogue screens in the browser: the list (Tabulator, header filters and
+/* Catalogue screens in the browser: the list (a grid with header filters and
  * row actions), the buttons and record fields following the browse / insert /
- * edit state, and the read-only SQL viewer. The server sends the whole state
- * after every action (vbi.cadastro.atualiza). */
+ * edit state. The server sends the whole state after every action
+ * (vbi.cadastro.atualiza). */
 (function () {
   'use strict';
 
   var vbi = window.vbi = window.vbi || {};
   var telas = {};
-  // Functions of a screen that the server's script commands call, by screen id.
-  vbi.telas = {};
 
   function raiz(screenId) { return document.getElementById(screenId); }
 
   function botoesAcao(acoes) {
     return function (cell) {
       var id = cell.getRow().getData().ID;
-      return acoes.map(function (a) {
+      var botoes = document.createDocumentFragment();
+      acoes.forEach(function (a) {
         var b = document.createElement('button');
         b.type = 'button';
         b.className = 'btn btn-outline-secondary btn-sm vbi-acao';
@@ -23,9 +22,12 @@
         b.dataset.click = a.event;
         b.dataset.paramId = id;
         if (a.hold) b.dataset.hold = a.hold;
-        b.innerHTML = '<i class="bi ' + a.icon + '"></i>';
-        return b.outerHTML;
-      }).join(' ');
+        var icone = document.createElement('i');
+        icone.className = 'bi ' + a.icon;
+        b.appendChild(icone);
+        botoes.appendChild(b);
+      });
+      return botoes;
     };
   }
 
@@ -79,7 +81,7 @@
       var tela = { estado: config.estado, ouvintes: [], filtros: '{}', pronta: false };
       telas[screenId] = tela;
       var grade = root.querySelector('[data-grade]');
-      tela.tabela = new Tabulator(grade, {
+      tela.tabela = vbi.grid.create(grade, {
         data: config.estado.linhas, index: 'ID', columns: colunas, layout: 'fitColumns',
         height: '320px', placeholder: 'Nenhum registro',
         rowFormatter: function (row) {
@@ -130,20 +132,5 @@
     },
 
     estado: function (screenId) { return telas[screenId] && telas[screenId].estado; }
-  };
-
-  /* SQL text with syntax colouring in a fixed-width font (CodeMirror). */
-  vbi.sql = {
-    editor: function (textarea, somenteLeitura) {
-      var cm = CodeMirror.fromTextArea(textarea, {
-        mode: 'text/x-plsql', lineNumbers: true, readOnly: somenteLeitura ? true : false, lineWrapping: false
-      });
-      // The runtime sends the textarea's value with the screen's fields.
-      cm.on('change', function () { cm.save(); });
-      // Created inside a tab or window not shown yet: drawn again once it has a size.
-      if (window.ResizeObserver) new ResizeObserver(function () { cm.refresh(); }).observe(cm.getWrapperElement());
-      textarea.vbiEditor = cm;
-      return cm;
-    }
   };
 })();

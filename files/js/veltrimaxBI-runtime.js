@@ -5,14 +5,77 @@
 
   var body = document.body;
   var csrf = body.dataset.csrf || '';
+  var version = body.dataset.version || '';
   var leaving = false;
   var notyf = null;
   var vbi = window.vbi = window.vbi || {};
+  // Functions of a screen that the server's script commands call, by screen id.
+  vbi.telas = vbi.telas || {};
 
   function escapeHtml(text) {
     var div = document.createElement('div');
     div.textContent = text == null ? '' : String(text);
     return div.innerHTML;
+  }
+
+  /* ---- the libraries a screen brings ---- */
+
+  // Each file once per page, by its path; the page's own are loaded already.
+  var loaded = {};
+  document.querySelectorAll('script[src], link[rel=stylesheet][href]').forEach(function (el) {
+    loaded[new URL(el.src || el.href, location.href).pathname] = Promise.resolve();
+  });
+
+  function loadFile(path) {
+    if (!loaded[path]) {
+      loaded[path] = new Promise(function (resolve, reject) {
+        var url = path + '?v=' + encodeURIComponent(version);
+        var el;
+        if (/\.css$/.test(path)) {
+          el = document.createElement('link');
+          el.rel = 'stylesheet';
+          el.href = url;
+        } else {
+          el = document.createElement('script');
+          el.src = url;
+          el.async = false;  // scripts run in the order asked for: a library before its plug-ins
+        }
+        el.onload = function () { resolve(); };
+        el.onerror = function () {
+          el.remove();
+          delete loaded[path];
+          reject(new Error(path));
+        };
+        // Style sheets before ours, so that our rules keep the last word.
+        if (el.tagName === 'LINK') document.head.insertBefore(el, document.querySelector('link[data-vbi-styles]'));
+        else document.head.appendChild(el);
+      });
+    }
+    return loaded[path];
+  }
+
+  // Loads the files (in order, each once per page); out of reach, waits for
+  // the server and tries again.
+  vbi.load = function (files) {
+    return Promise.all(files.map(loadFile)).catch(function () {
+      return offline().then(function () { return vbi.load(files); });
+    });
+  };
+
+  /* ---- server-built HTML ---- */
+
+  // Parsed in the place it goes to, as a fragment whose scripts run when it
+  // is inserted (a widget's own script comes with its HTML).
+  function fragment(html, place) {
+    var range = document.createRange();
+    range.selectNodeContents(place);
+    return range.createContextualFragment(html);
+  }
+  function fill(host, html) {
+    host.replaceChildren(fragment(html, host));
+  }
+  function replaceElement(el, html) {
+    el.replaceWith(fragment(html, el.parentNode));
   }
 
   /* ---- requests ---- */
@@ -106,7 +169,7 @@
     if (!tabs) return;
     tabs.querySelectorAll('[data-tab]').forEach(function (a) { a.classList.toggle('active', a.dataset.tab === key); });
     tabs.querySelectorAll('[data-pane]').forEach(function (p) { p.classList.toggle('active', p.dataset.pane === key); });
-    $(window).trigger('resize');
+    window.dispatchEvent(new Event('resize'));
   }
 
   function removeTab(key) {
@@ -137,7 +200,7 @@
     pane.className = 'vbi-tab-pane';
     pane.dataset.pane = c.screen;
     tabs.querySelector('[data-tab-panes]').appendChild(pane);
-    $(pane).html(c.html);
+    fill(pane, c.html);
     activateTab(c.screen);
   }
 
@@ -152,7 +215,7 @@
     if (c.maximised) win.classList.add('vbi-window-maximised');
     else { if (c.width) win.style.width = c.width + 'px'; if (c.height) win.style.height = c.height + 'px'; }
     body.appendChild(backdrop);
-    $(win.querySelector('.vbi-window-body')).html(c.html);
+    fill(win.querySelector('.vbi-window-body'), c.html);
   }
 
   function closeScreen(screenId) {
@@ -188,13 +251,14 @@
     hold: function (c) { hold(c.screen, c.text); },
     release: function (c) { release(c.screen); },
     endLoading: hideLoading,
+    load: function (c) { return vbi.load(c.files); },
     openTab: openTab,
     activateTab: function (c) { activateTab(c.screen); },
     openWindow: openWindow,
     close: function (c) { closeScreen(c.screen); },
     replace: function (c) {
       var el = document.getElementById(c.screen);
-      if (el) $(el).replaceWith(c.html);
+      if (el) replaceElement(el, c.html);
     },
     download: function (c) {
       var a = document.createElement('a');

@@ -8,6 +8,9 @@ namespace vbi::designers {
 class TfmCadastrarConsultas : public web::CatalogScreen {
 public:
     TfmCadastrarConsultas();
+    std::vector<web::Library> libraries() const override {
+        return {web::Library::Catalog, web::Library::Combo, web::Library::SqlEditor};
+    }
 
 protected:
     std::unique_ptr<QueryTela> criaQuery(db::Database& db) override;

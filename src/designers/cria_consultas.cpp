@@ -15,7 +15,6 @@ namespace vbi::designers {
 namespace {
 
 constexpr int kLinhasResultado = 25;
-constexpr int kLarguraColuna = 120;
 
 long long numero(const std::string& texto) {
     try {
@@ -95,7 +94,7 @@ void TfmCriaConsultas::btnExecutarSqlClick(web::Context& ctx, const web::Event& 
     try {
         const db::ResultSet linhas = testaSql(ctx, e.field("SQL"), kLinhasResultado);
         nlohmann::json colunas = nlohmann::json::array();
-        for (const db::Column& c : linhas.columns()) colunas.push_back({{"title", c.name}, {"width", kLarguraColuna}});
+        for (const db::Column& c : linhas.columns()) colunas.push_back({{"title", c.name}});
         nlohmann::json dados = nlohmann::json::array();
         for (const db::Row row : linhas) {
             nlohmann::json valores = nlohmann::json::array();

@@ -12,6 +12,9 @@ namespace vbi::designers {
 class TfmCriaConsultas : public web::Screen {
 public:
     TfmCriaConsultas();
+    std::vector<web::Library> libraries() const override {
+        return {web::Library::Grid, web::Library::SqlEditor, web::Library::BootstrapScript, web::Library::Icons};
+    }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
     void closing(web::Context& ctx) override;

@@ -11,6 +11,7 @@ namespace vbi {
 class TfmInicioMobile : public web::Screen {
 public:
     web::Access access() const override { return web::Access::LoggedIn; }
+    std::vector<web::Library> libraries() const override { return {web::Library::Icons, web::Library::MobileMenu}; }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
 

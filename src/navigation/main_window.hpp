@@ -13,6 +13,7 @@ class TMainForm : public web::Screen {
 public:
     TMainForm();
     web::Access access() const override { return web::Access::LoggedIn; }
+    std::vector<web::Library> libraries() const override { return {web::Library::Icons}; }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
 

@@ -13,6 +13,7 @@ public:
     static constexpr const char* kPerguntaExcluir = "Deseja Excluir a sessão?";
 
     TfmControleSessao();
+    std::vector<web::Library> libraries() const override { return {web::Library::Icons}; }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
     void closing(web::Context& ctx) override;

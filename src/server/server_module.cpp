@@ -19,6 +19,9 @@ constexpr int kRequestTimeoutMs = 80000;
 // worker thread: it gets this long between two packets, far less than a
 // running request gets to answer.
 constexpr long long kReadTimeoutSeconds = 10;
+// A page and its files come over a few kept-alive connections; cpp-httplib
+// would close each after 5 requests.
+constexpr size_t kRequestsPerConnection = 1000;
 
 // Blocks SIGINT, SIGTERM and SIGHUP in every thread and waits for them on one thread of
 // its own, which then stops the HTTP server so that shutdown runs in order.
@@ -62,11 +65,11 @@ void ServerModule::updateSchema() {
 
 void ServerModule::configureHttp() {
     httplib::Server& http = *http_;
-    for (const char* ext : {"woff", "woff2", "ttf"}) http.set_file_extension_and_mimetype_mapping(ext, "application/font");
     const int workers = config_.workerThreads;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
     http.set_read_timeout(static_cast<time_t>(inteiroPositivo(config_, "TempoLimiteLeitura", kReadTimeoutSeconds)), 0);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
+    http.set_keep_alive_max_count(kRequestsPerConnection);
     // Headers and body leave in separate writes: without this, a client that
     // delays its acknowledgement holds every small answer back for ~40 ms.
     http.set_tcp_nodelay(true);

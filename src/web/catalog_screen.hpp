@@ -53,6 +53,7 @@ struct CatalogLayout {
 
 class CatalogScreen : public Screen {
 public:
+    std::vector<Library> libraries() const override { return {Library::Catalog}; }
     void create(Context& ctx) override;
     std::string render(Context& ctx) override;
     // A window this screen opened may have changed the rows: the list is read again.

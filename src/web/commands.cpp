@@ -48,6 +48,10 @@ void Commands::release(const std::string& screenId) { add({{"cmd", "release"}, {
 
 void Commands::endLoading() { add({{"cmd", "endLoading"}}); }
 
+void Commands::load(const std::vector<std::string>& files) {
+    if (!files.empty()) add({{"cmd", "load"}, {"files", files}});
+}
+
 void Commands::openTab(const std::string& screenId, const std::string& caption, const std::string& html, bool closable) {
     add({{"cmd", "openTab"}, {"screen", screenId}, {"caption", caption}, {"html", html}, {"closable", closable}});
 }

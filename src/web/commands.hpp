@@ -4,6 +4,7 @@
 // after the other; an alert waits for its button before the next command runs.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace vbi::web {
 
@@ -34,6 +35,8 @@ public:
     // a screen can end it earlier.
     void endLoading();
 
+    // Loads the files (in order, each once per page) before the next command runs.
+    void load(const std::vector<std::string>& files);
     void openTab(const std::string& screenId, const std::string& caption, const std::string& html, bool closable);
     void activateTab(const std::string& screenId);
     void openWindow(const std::string& screenId, const std::string& title, const std::string& html, WindowSize size);

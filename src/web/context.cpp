@@ -21,14 +21,18 @@ Screen& Context::openTab(const std::string& form, const std::string& caption, st
     const std::string className = "T" + form;
     std::unique_ptr<Screen> screen = ScreenRegistry::instance().create(className);
     Screen& tab = place(std::move(screen), className, Placement::Tab, caption, nullptr, grantOption);
-    commands_.openTab(tab.id(), caption, html(tab), true);
+    const std::string body = html(tab);
+    commands_.load(libraryFiles(tab.libraries()));
+    commands_.openTab(tab.id(), caption, body, true);
     return tab;
 }
 
 Screen& Context::openWindow(std::unique_ptr<Screen> screen, const std::string& className, const Screen& opener,
                             const std::string& title, WindowSize size) {
     Screen& window = place(std::move(screen), className, Placement::Window, title, &opener, std::nullopt);
-    commands_.openWindow(window.id(), title, html(window), size);
+    const std::string body = html(window);
+    commands_.load(libraryFiles(window.libraries()));
+    commands_.openWindow(window.id(), title, body, size);
     return window;
 }
 

@@ -20,6 +20,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "web/browser_libraries.hpp"
 
 namespace vbi::web {
 
@@ -54,6 +57,8 @@ public:
     virtual ~Screen() = default;
 
     virtual Access access() const { return Access::Granted; }
+    // The browser libraries the screen's HTML and script use, beyond the runtime.
+    virtual std::vector<Library> libraries() const { return {}; }
     // Once, after the screen has its place and before it is first rendered.
     virtual void create(Context&) {}
     // The screen's HTML; the layer wraps it in the screen's root element.

@@ -22,7 +22,10 @@ namespace {
 constexpr long long kCloseGraceMs = 10000;
 constexpr const char* kJson = "application/json; charset=UTF-8";
 constexpr const char* kHtml = "text/html; charset=UTF-8";
+// Every page names the static files with the server's start time in their
+// addresses, so a browser may keep them for a year.
 constexpr const char* kStaticCache = "public, max-age=31536000, immutable";
+constexpr const char* kIconCache = "public, max-age=86400";
 constexpr const char* kBadToken = "Requisição recusada: a página expirou. Recarregue a página e tente novamente.";
 
 const SessionCookie kSessionCookie{WebApplication::kCookieName, "/", "Lax"};
@@ -46,6 +49,7 @@ WebApplication::WebApplication(Services services, Settings settings)
     : services_(services),
       settings_(std::move(settings)),
       store_(settings_.sessions, std::min(settings_.sessions.timeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
+      files_(settings_.filesFolder),
       assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)) {}
 
 WebApplication::~WebApplication() {
@@ -61,7 +65,9 @@ void WebApplication::install(httplib::Server& http) {
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Referrer-Policy", "same-origin"},
                               {"Content-Security-Policy", "frame-ancestors " + settings_.frameAncestors}});
-    http.set_mount_point("/files", settings_.filesFolder.string(), {{"Cache-Control", kStaticCache}});
+    http.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        files_.serve(req, res, req.matches[1], kStaticCache);
+    });
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { page(req, res); });
     http.Post(R"(/s/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
               [this](const httplib::Request& req, httplib::Response& res) { screenEvent(req, res); });
@@ -71,12 +77,8 @@ void WebApplication::install(httplib::Server& http) {
     http.Post("/bye", [this](const httplib::Request& req, httplib::Response& res) { pageClosing(req, res); });
     http.Get("/alive", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     http.Get("/live", [this](const httplib::Request& req, httplib::Response& res) { sessionAlive(req, res); });
-    http.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& res) {
-        std::ifstream in(settings_.filesFolder / "Images" / "favicon.ico", std::ios::binary);
-        std::ostringstream data;
-        data << in.rdbuf();
-        res.set_content(data.str(), "image/x-icon");
-        res.set_header("Cache-Control", "public, max-age=86400");
+    http.Get("/favicon.ico", [this](const httplib::Request& req, httplib::Response& res) {
+        files_.serve(req, res, "Images/favicon.ico", kIconCache);
     });
 
     const auto shortest = std::min(settings_.sessions.timeout, settings_.sessions.anonymousTimeout);
@@ -177,7 +179,15 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
         }
     }
 
+    TemplateData styles{TemplateData::type::list};
+    TemplateData scripts{TemplateData::type::list};
+    if (pageScreen)
+        for (const std::string& file : libraryFiles(pageScreen->libraries()))
+            (file.ends_with(".css") ? styles : scripts).push_back(TemplateData(file + "?v=" + assetVersion_));
+
     TemplateData data;
+    data.set("styles", styles);
+    data.set("scripts", scripts);
     data.set("page", std::to_string(session->newPage()));
     data.set("version", assetVersion_);
     data.set("csrf", ended ? std::string() : session->csrfToken());

@@ -12,6 +12,7 @@
 #include "web/context.hpp"
 #include "web/request_info.hpp"
 #include "web/session_store.hpp"
+#include "web/static_files.hpp"
 
 namespace httplib {
 class Server;
@@ -81,6 +82,7 @@ private:
     Services services_;
     Settings settings_;
     SessionStore store_;
+    StaticFiles files_;
     std::string assetVersion_;
 
     std::mutex sweepMutex_;

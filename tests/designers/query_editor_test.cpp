@@ -49,7 +49,8 @@ TEST_F(EditorConsultas, RunsTheTextWithTestValuesAndAtMost25Rows) {
     nlohmann::json resultado = chamada("resultado");
     ASSERT_EQ(resultado["linhas"].size(), 1u);
     EXPECT_EQ(resultado["linhas"][0], (nlohmann::json{"0", "", "77", "%%", "0"}));
-    EXPECT_EQ(resultado["colunas"][0], (nlohmann::json{{"title", "A"}, {"width", 120}}));
+    // No width: the grid fits each column to its values and the window.
+    EXPECT_EQ(resultado["colunas"][0], (nlohmann::json{{"title", "A"}}));
 
     // Row 26 would divide by zero: the database stops at 25.
     envia(editor, "btnExecutarSqlClick", {{"SQL", "SELECT G, 1 / (26 - G) AS X FROM GENERATE_SERIES(1, 1000) G"}});

@@ -1,5 +1,5 @@
-// The main user path in a real browser (Debian's Chromium driven by
-// Playwright), against the real server binary, as the demo company's administrator.
+// User paths in a real browser (Debian's Chromium driven by Playwright), each
+// against the real server binary on a database of its own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,42 +27,39 @@ CommandRun runCommand(const std::string& command) {
     return run;
 }
 
-TEST(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut) {
-    const std::filesystem::path script = std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser/main_window.mjs";
-    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
-        << "run scripts/setup";
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
+            << "run scripts/setup";
+    }
 
+    // Runs tests/web/browser/<script> <server url> <arguments> [screenshot folder]
+    // against the real server on `database`; fails the test when the script fails.
+    static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments) {
+        const db::ConnectionSettings s = database.settings();
+        const int port = test::freePort();
+        test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
+        ASSERT_TRUE(server.running()) << server.output();
+        const char* shots = std::getenv("VBI_SCREENSHOTS");
+        const CommandRun run = runCommand("node " + (std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser" / script).string() +
+                                          " http://127.0.0.1:" + std::to_string(port) + "/ " + arguments + " " + (shots ? shots : ""));
+        ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+    }
+};
+
+TEST_F(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut) {
     test::TestDatabase database("browser_main");
     test::preparaUsuariosDemo(database);
-    const db::ConnectionSettings s = database.settings();
-    const int port = test::freePort();
-    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
-    ASSERT_TRUE(server.running()) << server.output();
-
-    const char* shots = std::getenv("VBI_SCREENSHOTS");
-    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ADMIN admin ANA ana123 " +
-                               (shots ? shots : ""));
-    EXPECT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+    runScript("main_window.mjs", database, "ADMIN admin ANA ana123");
 }
 
-TEST(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
-    const std::filesystem::path script = std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser/query_catalogue.mjs";
-    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "Debian's chromium is not installed";
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VBI_SOURCE_DIR) / "node_modules/playwright-core"))
-        << "run scripts/setup";
-
+TEST_F(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
     test::TestDatabase database("browser_catalogo");
     test::preparaEmpresaDemo(database);
-    const db::ConnectionSettings s = database.settings();
-    const int port = test::freePort();
-    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
-    ASSERT_TRUE(server.running()) << server.output();
-
-    const char* shots = std::getenv("VBI_SCREENSHOTS");
-    const CommandRun run = runCommand("node " + script.string() + " http://127.0.0.1:" + std::to_string(port) + "/ ANA ana123 " +
-                                      (shots ? shots : ""));
-    ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+    runScript("query_catalogue.mjs", database, "ANA ana123");
+    if (HasFatalFailure()) return;
 
     // What the browser left is what the tables hold.
     const db::ResultSet campos = database.db().open(
@@ -78,6 +75,18 @@ TEST(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
     ASSERT_FALSE(campos.empty());
     EXPECT_EQ(campos.front()["CATEGORIA"].str(), "Exportação de Grãos");
     EXPECT_TRUE(campos.front()["QUERY"].str().starts_with("SELECT R.NOME_REGIAO AS regiao"));
+}
+
+TEST_F(Browser, DatabaseTextShowsAsTextInEveryGridAndResultColumnsFitTheirValues) {
+    test::TestDatabase database("browser_texto");
+    test::preparaEmpresaDemo(database);
+    runScript("grid_text.mjs", database, "ADMIN admin ANA ana123");
+}
+
+TEST_F(Browser, EachPageLoadsOnlyWhatItsScreensUse) {
+    test::TestDatabase database("browser_bibliotecas");
+    test::preparaEmpresaDemo(database);
+    runScript("page_libraries.mjs", database, "ANA ana123");
 }
 
 }  // namespace

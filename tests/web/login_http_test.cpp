@@ -77,14 +77,15 @@ TEST_F(WebLogin, TheFirstPageIsTheLoginFormWithASessionCookie) {
                              "/files/Images/logo.png", ">Login</button>", "<title>VeltrimaxBI</title>", "rel=\"icon\"", "data-csrf=\""})
         EXPECT_NE(html.find(part), std::string::npos) << part;
 
-    // The seven files every page loads, in their order.
-    size_t last = 0;
+    // The login form loads only the runtime and its styles; the application's
+    // other files come with the screens that use them, and are served.
+    for (const char* file : {"files/css/veltrimaxBI.css", "files/js/veltrimaxBI-runtime.js"})
+        EXPECT_NE(html.find(file), std::string::npos) << file;
+    for (const char* library : {"jquery", "html2canvas", "widget_circle", "BadgeText", "menuMobile", "debouncedresize", "tabulator",
+                                "codemirror", "tom-select", "bootstrap-icons", "bootstrap.bundle", "echarts"})
+        EXPECT_EQ(html.find(library), std::string::npos) << library;
     for (const char* file : {"files/js/html2canvas.js", "files/css/menuMobile.css", "files/css/veltrimaxBI.css", "files/js/jquery-ui.min.js",
                              "files/js/jquery.debouncedresize.js", "files/js/widget_circle.min.js", "files/js/BadgeText.js"}) {
-        const size_t at = html.find(file);
-        ASSERT_NE(at, std::string::npos) << file;
-        EXPECT_GT(at, last) << file;
-        last = at;
         const std::string path = "/" + std::string(file);
         const httplib::Result served = client.Get(path.c_str());
         ASSERT_TRUE(served) << file;
@@ -152,6 +153,9 @@ TEST_F(WebLogin, AValidLoginOpensTheMainWindowWithItsMenu) {
                              ">Parâmetros<", ">Logout<", "data-tab=\"vbi-inicio\">Inicio<", "vbi-menu-collapsed"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find(">Cadastros<"), std::string::npos);
+    // Its menu's icons, and no grid or editor before a screen needs one.
+    EXPECT_NE(html.find("bootstrap-icons.min.css"), std::string::npos);
+    EXPECT_EQ(html.find("tabulator"), std::string::npos);
 
     // The token known before the login opens nothing.
     Browser stale = browser();

@@ -41,6 +41,13 @@ public:
 };
 VBI_REGISTER_SCREEN(TfmTesteFalha);
 
+class TfmTesteBiblioteca : public web::Screen {
+public:
+    std::vector<web::Library> libraries() const override { return {web::Library::Circle}; }
+    std::string render(web::Context&) override { return "<div data-anel></div>"; }
+};
+VBI_REGISTER_SCREEN(TfmTesteBiblioteca);
+
 class Screens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -158,6 +165,19 @@ TEST_F(Screens, WindowsInheritTheGrantOfTheirOpenerAndCloseWithIt) {
     EXPECT_EQ(liveScreens, 0);
     EXPECT_TRUE(session_->screens().empty());
     EXPECT_EQ(commands.list().back()["cmd"], "close");
+}
+
+TEST_F(Screens, AScreenBringsItsLibrariesBeforeItsHtml) {
+    web::Commands commands;
+    web::Context ctx = context(commands);
+    nav::abreOpcao(ctx, opcao(60, "Anel", "fmTesteBiblioteca", ""));
+    web::Screen* tab = session_->findTab("Anel");
+    ASSERT_TRUE(tab);
+    ctx.openWindow(std::make_unique<TfmTesteBiblioteca>(), "TfmTesteBiblioteca", *tab, "Janela", {});
+    std::vector<std::string> kinds;
+    for (const nlohmann::json& c : commands.list()) kinds.push_back(c["cmd"]);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"load", "openTab", "load", "openWindow"}));
+    for (const size_t load : {0, 2}) EXPECT_EQ(commands.list()[load]["files"], web::libraryFiles({web::Library::Circle}));
 }
 
 TEST_F(Screens, TheEndOfASessionFreesEveryScreen) {

@@ -1,0 +1,89 @@
+/* Every grid of the application (Tabulator) is made by vbi.grid.create(element,
+ * options), so that text from the database reaches the page as text: column
+ * titles, cells, totals, group headings, list-editor items and the empty-grid
+ * message are written as text, and markup a formatter returns is shown as
+ * text too. A column whose cells hold HTML the server built from escaped
+ * values says so with htmlDoServidor: true. The same rule holds for columns
+ * given later (setColumns, addColumn). */
+(function () {
+  'use strict';
+
+  var vbi = window.vbi = window.vbi || {};
+
+  // Built-in formatters that write no cell value as markup.
+  var formatadoresSeguros = { plaintext: true, handle: true, rowSelection: true, tickCross: true };
+
+  function comoTexto(valor) {
+    if (valor instanceof Node) return valor;
+    return document.createTextNode(valor == null ? '' : String(valor));
+  }
+
+  function emTexto(formatador) {
+    return function () { return comoTexto(formatador.apply(this, arguments)); };
+  }
+
+  // The list editor draws its items as HTML unless given an element.
+  function itensEmTexto(params) {
+    var p = Object.assign({}, params);
+    if (!p.itemFormatter) {
+      p.itemFormatter = function (rotulo) {
+        var item = document.createElement('span');
+        item.textContent = rotulo == null ? '' : String(rotulo);
+        return item;
+      };
+    }
+    return p;
+  }
+
+  function coluna(definicao) {
+    var c = Object.assign({}, definicao);
+    if (c.columns) c.columns = c.columns.map(coluna);
+    c.titleFormatter = c.titleFormatter ? emTexto(c.titleFormatter) : function (cell) { return comoTexto(cell.getValue()); };
+    if (c.htmlDoServidor) {
+      delete c.htmlDoServidor;
+      if (!c.formatter) c.formatter = 'html';
+    } else if (typeof c.formatter === 'function') {
+      c.formatter = emTexto(c.formatter);
+    } else if (!c.formatter) {
+      c.formatter = 'plaintext';
+    } else if (!formatadoresSeguros[c.formatter]) {
+      throw new Error('vbi.grid: o formatador "' + c.formatter + '" escreve HTML; a coluna deve dizer htmlDoServidor');
+    }
+    ['topCalcFormatter', 'bottomCalcFormatter'].forEach(function (nome) {
+      if (typeof c[nome] === 'function') c[nome] = emTexto(c[nome]);
+    });
+    if (c.editor === 'list') c.editorParams = itensEmTexto(c.editorParams);
+    if (c.headerFilter === 'list') c.headerFilterParams = itensEmTexto(c.headerFilterParams);
+    return c;
+  }
+
+  function mensagem(texto) {
+    var el = document.createElement('div');
+    el.className = 'tabulator-placeholder-contents';
+    el.textContent = texto;
+    return el;
+  }
+
+  vbi.grid = {
+    create: function (elemento, opcoes) {
+      var o = Object.assign({}, opcoes);
+      o.columns = (o.columns || []).map(coluna);
+      o.columnDefaults = Object.assign({ headerFilterPlaceholder: '' }, o.columnDefaults);
+      if (o.autoColumns && !o.autoColumnsDefinitions) o.autoColumnsDefinitions = function (defs) { return defs.map(coluna); };
+      if (typeof o.placeholder === 'string') o.placeholder = mensagem(o.placeholder);
+      if (o.groupBy) {
+        o.groupHeader = o.groupHeader ? emTexto(o.groupHeader)
+          : function (valor, quantos) { return comoTexto(valor + ' (' + quantos + ')'); };
+      }
+      var tabela = new Tabulator(elemento, o);
+      var setColumns = tabela.setColumns;
+      var addColumn = tabela.addColumn;
+      tabela.setColumns = function (colunas) { return setColumns.call(tabela, colunas.map(coluna)); };
+      tabela.addColumn = function (definicao) {
+        var resto = Array.prototype.slice.call(arguments, 1);
+        return addColumn.apply(tabela, [coluna(definicao)].concat(resto));
+      };
+      return tabela;
+    }
+  };
+})();

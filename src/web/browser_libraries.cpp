@@ -1,0 +1,55 @@
+#include "web/browser_libraries.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace vbi::web {
+namespace {
+
+struct Definition {
+    std::vector<Library> needs;
+    std::vector<std::string> files;
+};
+
+const std::map<Library, Definition>& definitions() {
+    static const std::map<Library, Definition> table = {
+        {Library::Icons, {{}, {"/files/vendor/bootstrap-icons/font/bootstrap-icons.min.css"}}},
+        {Library::BootstrapScript, {{}, {"/files/vendor/bootstrap/dist/js/bootstrap.bundle.min.js"}}},
+        {Library::JQuery, {{}, {"/files/vendor/jquery/dist/jquery.min.js"}}},
+        {Library::JQueryUi, {{Library::JQuery}, {"/files/vendor/jquery-ui/dist/themes/base/jquery-ui.min.css", "/files/js/jquery-ui.min.js"}}},
+        {Library::DebouncedResize, {{Library::JQuery}, {"/files/js/jquery.debouncedresize.js"}}},
+        {Library::Circle, {{Library::JQuery}, {"/files/js/widget_circle.min.js"}}},
+        {Library::Badge, {{}, {"/files/js/BadgeText.js"}}},
+        {Library::Capture, {{}, {"/files/js/html2canvas.js"}}},
+        {Library::MobileMenu, {{}, {"/files/css/menuMobile.css"}}},
+        {Library::Grid,
+         {{},
+          {"/files/vendor/tabulator-tables/dist/css/tabulator_bootstrap5.min.css", "/files/vendor/tabulator-tables/dist/js/tabulator.min.js",
+           "/files/js/veltrimaxBI-grid.js"}}},
+        {Library::Combo,
+         {{}, {"/files/vendor/tom-select/dist/css/tom-select.bootstrap5.min.css", "/files/vendor/tom-select/dist/js/tom-select.complete.min.js"}}},
+        {Library::SqlEditor,
+         {{},
+          {"/files/vendor/codemirror/lib/codemirror.css", "/files/vendor/codemirror/lib/codemirror.js",
+           "/files/vendor/codemirror/mode/sql/sql.js", "/files/js/veltrimaxBI-sql.js"}}},
+        {Library::Catalog, {{Library::Grid, Library::Icons}, {"/files/js/veltrimaxBI-cadastro.js"}}},
+    };
+    return table;
+}
+
+void add(Library library, std::vector<std::string>& files) {
+    const Definition& definition = definitions().at(library);
+    for (Library needed : definition.needs) add(needed, files);
+    for (const std::string& file : definition.files)
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+}
+
+}  // namespace
+
+std::vector<std::string> libraryFiles(const std::vector<Library>& libraries) {
+    std::vector<std::string> files;
+    for (Library library : libraries) add(library, files);
+    return files;
+}
+
+}  // namespace vbi::web

@@ -1,0 +1,31 @@
+#pragma once
+// The browser libraries screens use, each with its files and the libraries it
+// needs loaded before it (jQuery before its plug-ins). A page loads only the
+// runtime, its styles and what its own screen names; a screen opened later
+// brings its libraries before its HTML, each file once per page.
+#include <string>
+#include <vector>
+
+namespace vbi::web {
+
+enum class Library {
+    Icons,            // bootstrap-icons
+    BootstrapScript,  // Bootstrap's script: tabs, drop-downs, collapses
+    JQuery,
+    JQueryUi,
+    DebouncedResize,  // jquery.debouncedresize.js
+    Circle,           // widget_circle.min.js, the circle-progress plug-in
+    Badge,            // BadgeText.js, the badge on the phone's bell
+    Capture,          // html2canvas.js, the capture of a dashboard for sharing
+    MobileMenu,       // menuMobile.css
+    Grid,             // Tabulator and vbi.grid (every grid goes through it)
+    Combo,            // Tom Select
+    SqlEditor,        // CodeMirror with its SQL mode, and vbi.sql
+    Catalog,          // the catalogue screens' list, buttons and fields
+};
+
+// The files ("/files/...") of the libraries and of those they need, each once,
+// every library's after those it needs, in the order the libraries are given.
+std::vector<std::string> libraryFiles(const std::vector<Library>& libraries);
+
+}  // namespace vbi::web
