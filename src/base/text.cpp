@@ -55,6 +55,17 @@ std::string cortaTexto(std::string_view texto, size_t caracteres) {
     return std::string(texto);
 }
 
+std::string semBrancos(std::string_view texto) {
+    size_t inicio = 0;
+    size_t fim = texto.size();
+    while (inicio < fim && static_cast<unsigned char>(texto[inicio]) <= ' ') ++inicio;
+    while (fim > inicio && static_cast<unsigned char>(texto[fim - 1]) <= ' ') --fim;
+    std::string out;
+    for (size_t i = inicio; i < fim; ++i)
+        if (texto[i] != ' ') out += texto[i];
+    return out;
+}
+
 std::string_view aparado(std::string_view texto) {
     constexpr std::string_view kBrancos = " \t\r\n";
     const size_t inicio = texto.find_first_not_of(kBrancos);

@@ -16,6 +16,9 @@ std::string cortaTexto(std::string_view texto, size_t caracteres);
 
 // The text without blanks (space, tab, CR, LF) at either end.
 std::string_view aparado(std::string_view texto);
+// A login or password as it is compared: control characters and blanks cut
+// from both ends, and every space inside removed.
+std::string semBrancos(std::string_view texto);
 // True when the text is empty or only blanks.
 inline bool emBranco(std::string_view texto) { return aparado(texto).empty(); }
 

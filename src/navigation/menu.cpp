@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/text.hpp"
 #include "common/parameters.hpp"
 #include "database/dialect_ddl.hpp"
 #include "database/error.hpp"
@@ -133,7 +134,7 @@ std::vector<MenuNode> montaMenu(db::Database& db, const std::string& usuarioLoga
         " MO.FORM_MOBILE,\n MO.ID_DASHBOARD\n FROM MENUS ME, MENU_OPCOES MO, MENU_ITENS MI\n WHERE\n"
         " ME.ID = MO.ID_MENU \n AND MO.ID = MI.ID_MENUOPCAO \n";
     if (celular) sql += " AND ME.ID NOT IN (2, 3, 99, 100) \n";
-    const bool semUsuario = usuarioLogado.find_first_not_of(" \t") == std::string::npos;
+    const bool semUsuario = emBranco(usuarioLogado);
     sql += semUsuario ? " AND 1=0\n" : " AND MI.SEQ_PLA_USUARIO = :USUARIO\n";
     if (!celular)
         sql += "  UNION ALL    \n  SELECT       \n  ME.ID,          \n  ME.NOME_MENU,   \n  0,\n'', \n'', \n'', \n  0   \n"

@@ -1,21 +1,11 @@
 #include "server/login.hpp"
 
+#include "base/text.hpp"
 #include "base/text_case.hpp"
 #include "common/cipher.hpp"
 #include "database/error.hpp"
 
 namespace vbi {
-
-std::string semBrancos(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    std::string out;
-    for (size_t i = first; i < last; ++i)
-        if (text[i] != ' ') out += text[i];
-    return out;
-}
 
 std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
                                          const ServerConfig& config) {

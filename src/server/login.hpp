@@ -23,7 +23,5 @@ std::optional<UsuarioValido> validaLogin(const std::string& login, const std::st
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config);
 
-// Trims both ends and removes every blank inside.
-std::string semBrancos(const std::string& text);
 
 }  // namespace vbi

@@ -1,5 +1,6 @@
 #include "server/login_form.hpp"
 
+#include "base/text.hpp"
 #include "server/login.hpp"
 #include "web/context.hpp"
 #include "web/templates.hpp"

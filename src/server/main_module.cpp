@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/text.hpp"
 #include "database/error.hpp"
 #include "mobile/inicio_mobile.hpp"
 #include "navigation/main_window.hpp"
@@ -18,7 +19,6 @@ std::string paramOf(const std::map<std::string, std::string>& params, const std:
     return it == params.end() ? std::string() : it->second;
 }
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
     if (!v.logado()) {
         const std::string usuario = paramOf(urlParams, "usuario");
         const std::string senha = paramOf(urlParams, "senha");
-        if (!blank(usuario) && !blank(senha) && !loginAutomatico(ctx, usuario, senha)) {
+        if (!emBranco(usuario) && !emBranco(senha) && !loginAutomatico(ctx, usuario, senha)) {
             ++v.TentativasLogin;
             if (v.TentativasLogin > kMaxTentativasLogin) {
                 ctx.endSession(web::EndReason::TooManyLogins);

@@ -4,6 +4,8 @@
 #include <spdlog/spdlog.h>
 #include <sstream>
 
+#include "base/text.hpp"
+
 namespace vbi {
 
 namespace {
@@ -40,9 +42,7 @@ std::vector<std::string> proxiesConfiaveis(const ServerConfig& config) {
     std::vector<std::string> out;
     std::stringstream list(config.setting("ProxyConfiavel"));
     for (std::string address; std::getline(list, address, ',');) {
-        address.erase(0, address.find_first_not_of(" \t"));
-        address.erase(address.find_last_not_of(" \t") + 1);
-        if (!address.empty()) out.push_back(address);
+        if (const std::string_view aparada = aparado(address); !aparada.empty()) out.emplace_back(aparada);
     }
     return out;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "server/login.hpp"
+#include "base/text.hpp"
+#include "base/text_case.hpp"
 
 namespace vbi {
 namespace {

@@ -4,14 +4,10 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include "base/text.hpp"
+
 namespace vbi::web {
 namespace {
-
-std::string trimmed(std::string text) {
-    text.erase(0, text.find_first_not_of(" \t"));
-    text.erase(text.find_last_not_of(" \t") + 1);
-    return text;
-}
 
 bool fromTrustedProxy(const httplib::Request& req, const TrustedProxies& proxies) {
     return std::find(proxies.begin(), proxies.end(), req.remote_addr) != proxies.end();
@@ -20,7 +16,7 @@ bool fromTrustedProxy(const httplib::Request& req, const TrustedProxies& proxies
 // The last element of a comma-separated header: the one the nearest proxy added.
 std::string lastListed(const std::string& header) {
     const size_t comma = header.rfind(',');
-    return trimmed(comma == std::string::npos ? header : header.substr(comma + 1));
+    return std::string(aparado(comma == std::string::npos ? header : header.substr(comma + 1)));
 }
 
 // "host[:port]" of an absolute URL; empty when it is not one.
@@ -46,7 +42,7 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
     while (pos < header.size()) {
         size_t end = header.find(';', pos);
         if (end == std::string::npos) end = header.size();
-        const std::string part = trimmed(header.substr(pos, end - pos));
+        const std::string part(aparado(header.substr(pos, end - pos)));
         const size_t eq = part.find('=');
         if (eq != std::string::npos && part.substr(0, eq) == name) return part.substr(eq + 1);
         pos = end + 1;
