@@ -414,6 +414,14 @@ std::vector<SchemaStep> buildSteps() {
          dialect::addColumn("USER_DEVICE", defaulted("ATIVO", number(1), "0"))},
         {65, "Adicao do campo SEQ_PLA_USUARIO na Tabela de NOTIFICACAO_LOG",
          dialect::addColumn("NOTIFICACAO_LOG", column("SEQ_PLA_USUARIO", varchar2(10)))},
+        // The server process that opened the session, so that each process closes
+        // only its own rows and the rows of a process that died can be told apart.
+        {66, "Adicao do campo INSTANCIA na Tabela de SESSION_CONTROL",
+         dialect::addColumn("SESSION_CONTROL", column("INSTANCIA", number(18)))},
+        // The notification centre reads a user's entries by status, newest first.
+        {67, "Criacao do indice de destinatario na Tabela de NOTIFICACAO_LOG",
+         dialect::createIndex("IX_NOTIFICACAO_LOG_USUARIO", "NOTIFICACAO_LOG",
+                              {"SEQ_PLA_USUARIO", "STATUS", "DATA_EXECUCAO"})},
     };
 }
 

@@ -133,7 +133,7 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
      {"ID NUMBER(5) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "NOME_USUARIO VARCHAR2(200) NOT NULL",
       "SESSION_ID VARCHAR2(100) NOT NULL", "IP VARCHAR2(100) NOT NULL", "LAST_TIME TIMESTAMP(5) NOT NULL",
       "USER_AGENT VARCHAR2(200) NOT NULL", "USER_DATA NUMBER(12,2)", "ACTIVE NUMBER(1) DEFAULT 0",
-      "LOGOUT_TIME TIMESTAMP(6)"}},
+      "LOGOUT_TIME TIMESTAMP(6)", "INSTANCIA NUMBER(18)"}},
     {"FILTRO_USUARIO",
      {"ID NUMBER(5) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "ID_DASHBOARD NUMBER(5)",
       "DESCRICAO VARCHAR2(200) NOT NULL", "PADRAO NUMBER(1) DEFAULT 0"}},
@@ -242,9 +242,9 @@ TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
                                " FROM pg_sequences WHERE sequencename = 'sequencia_id'"),
               "1 1 1 9223372036854775807");
 
-    // All 65 steps recorded, the repeated ones (19, 48) as already applied.
+    // All 67 steps recorded, the repeated ones (19, 48) as already applied.
     std::set<int> all;
-    for (int step = 1; step <= 65; ++step) all.insert(step);
+    for (int step = 1; step <= 67; ++step) all.insert(step);
     EXPECT_EQ(recordedSteps(database), all);
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM ATUALIZADOR_BI WHERE VERSAO IS NOT NULL OR DESCRICAO IS NULL"),
               "0");
@@ -272,12 +272,16 @@ TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
              WHERE k.contype = 'f' AND t.relnamespace = 'public'::regnamespace)"))
         foreignKeys[fk["NAME"].str()] = fk["LINK"].str();
     EXPECT_EQ(foreignKeys, kExpectedForeignKeys);
-    // Primary keys and those foreign keys are the only constraints and indexes.
+    // Primary keys and those foreign keys are the only constraints; the only
+    // other index is the notification centre's.
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_constraint WHERE contype NOT IN ('p', 'f')"
                                " AND connamespace = 'public'::regnamespace"),
               "0");
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'public'"),
-              std::to_string(kExpectedTables.size()));
+              std::to_string(kExpectedTables.size() + 1));
+    EXPECT_EQ(scalar(database, "SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_notificacao_log_usuario'"),
+              "CREATE INDEX ix_notificacao_log_usuario ON public.notificacao_log USING btree (seq_pla_usuario, status, "
+              "data_execucao)");
 
     const ResultSet parameters = database.db().open("SELECT DESCRICAO, VALOR FROM PARAMETROS_BI ORDER BY ID");
     std::vector<std::string> keys;
@@ -331,7 +335,7 @@ TEST(SchemaUpdater, OlderSchemaTableIsRecordedUnchanged) {
     EXPECT_TRUE(log.takeLines().empty());
     EXPECT_TRUE(isRecorded(database, 1));
     EXPECT_EQ(scalar(database, "SELECT DESCRICAO || '/' || COR FROM CADCATEGORIA"), "Graos/verde");
-    EXPECT_EQ(recordedSteps(database).size(), 65u);
+    EXPECT_EQ(recordedSteps(database).size(), 67u);
 }
 
 // What an unrecorded step's failure means, decided on a schema where every
