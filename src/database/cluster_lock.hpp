@@ -1,8 +1,10 @@
 #pragma once
-// Work that must run in one server process at a time, among all the processes
-// that share the database (the notification tick). Held on one leased
-// connection for the lifetime of this object; the database frees it by itself
-// if that connection dies.
+// Locks that the processes sharing the database see. A ClusterLock keeps work
+// that must run in one server process at a time (the notification tick) to one
+// of them; a LifetimeLock marks a process as alive for as long as it runs, so
+// that the others can tell whether it still does. Either is freed by the
+// database by itself when its connection dies.
+#include <memory>
 #include <string>
 
 #include "database/database.hpp"
@@ -11,7 +13,8 @@ namespace vbi::db {
 
 class ClusterLock {
 public:
-    // Tries once, without waiting, to take the lock named `name`.
+    // Tries once, without waiting, to take the lock named `name`; held on one
+    // leased connection for the lifetime of this object.
     ClusterLock(Database& db, std::string name);
     ~ClusterLock();
     ClusterLock(const ClusterLock&) = delete;
@@ -24,6 +27,23 @@ private:
     Lease lease_;
     std::string name_;
     bool held_ = false;
+};
+
+class LifetimeLock {
+public:
+    // Opens a connection of its own (outside the pool, which keeps its size)
+    // and waits for the lock named `name`. Throws DbError.
+    LifetimeLock(const ConnectionSettings& settings, std::string name);
+    ~LifetimeLock();  // frees the lock before closing, so others see it free at once
+    LifetimeLock(const LifetimeLock&) = delete;
+    LifetimeLock& operator=(const LifetimeLock&) = delete;
+
+    // False once the connection, and the lock with it, was lost.
+    bool intact() { return conn_->healthy(); }
+
+private:
+    std::unique_ptr<Connection> conn_;
+    std::string name_;
 };
 
 }  // namespace vbi::db

@@ -51,6 +51,12 @@ std::string dropConstraint(std::string_view table, std::string_view constraint) 
     return fmt::format("ALTER TABLE {} DROP CONSTRAINT {}", table, constraint);
 }
 
+std::string createIndex(std::string_view name, std::string_view table, const std::vector<std::string>& columns) {
+    std::vector<std::string> names;
+    for (const std::string& c : columns) names.push_back(columnName(c));
+    return fmt::format("CREATE INDEX {} ON {} ({})", name, table, fmt::join(names, ", "));
+}
+
 // PostgreSQL counts to the largest bigint and caches at least one value.
 std::string createSequence(std::string_view name) {
     return fmt::format(" create sequence {} \n minvalue 1 \n maxvalue 9223372036854775807 \n start with 1 \n"

@@ -42,6 +42,8 @@ struct ColumnTypeChange {
 std::string changeColumnTypes(std::string_view table, const std::vector<ColumnTypeChange>& columns);
 std::string dropColumn(std::string_view table, std::string_view column);
 std::string dropConstraint(std::string_view table, std::string_view constraint);
+// A named index on the columns, in order.
+std::string createIndex(std::string_view name, std::string_view table, const std::vector<std::string>& columns);
 
 // A sequence starting at 1, step 1, as far as the engine counts, no cache.
 std::string createSequence(std::string_view name);

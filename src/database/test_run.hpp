@@ -1,7 +1,6 @@
 #pragma once
-// Trying out an analyst's statement without letting it change data or hold the
-// server: it runs inside a read-only transaction that is always rolled back,
-// under a statement time-out, and the database itself bounds the rows.
+// Trying out an analyst's statement: a read-only run (read_only_run.hpp) whose
+// rows the database itself bounds.
 #include "database/database.hpp"
 
 namespace vbi::db {

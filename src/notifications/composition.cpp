@@ -5,6 +5,7 @@
 
 #include "common/brazilian_format.hpp"
 #include "base/text_case.hpp"
+#include "database/read_only_run.hpp"
 #include "notifications/template_text.hpp"
 
 namespace vbi::notifications {
@@ -50,7 +51,7 @@ std::vector<VinculoConsulta> vinculosNotificacao(db::Database& db, long long idN
     return links;
 }
 
-db::ResultSet abreConsultaVinculada(db::Database& db, const VinculoConsulta& vinculo) {
+db::ResultSet abreConsultaVinculada(db::Database& db, const VinculoConsulta& vinculo, int tempoLimite) {
     db::Query texto("SELECT * FROM CADCONSULTA C WHERE C.ID = :ID");
     texto.param("ID", db::SqlValue::integer(vinculo.idConsulta));
     const db::ResultSet catalogo = db.open(texto);
@@ -64,10 +65,10 @@ db::ResultSet abreConsultaVinculada(db::Database& db, const VinculoConsulta& vin
     for (const std::string& parametro : consulta.paramNames())
         for (const db::Row filtro : valores)
             if (maiusculas(filtro["MACRO_PARAM"].str()) == parametro) consulta.text(parametro, filtro["VALOR"].str());
-    return db.open(consulta);
+    return db::executaSomenteLeitura(db, consulta, tempoLimite);
 }
 
-std::string montaListaEmails(db::Database& db, long long idNotificacao) {
+std::string montaListaEmails(db::Database& db, long long idNotificacao, int tempoLimite) {
     return guarded(kErroLista, "'", [&] {
         db::Query notificacao("SELECT USER_DEST FROM NOTIFICACAO WHERE ID = :ID");
         notificacao.param("ID", db::SqlValue::integer(idNotificacao));
@@ -87,7 +88,7 @@ std::string montaListaEmails(db::Database& db, long long idNotificacao) {
             }
         } else {
             for (const VinculoConsulta& vinculo : vinculosNotificacao(db, idNotificacao)) {
-                const db::ResultSet rs = abreConsultaVinculada(db, vinculo);
+                const db::ResultSet rs = abreConsultaVinculada(db, vinculo, tempoLimite);
                 for (int r = 0; r < rs.size(); ++r) {
                     const std::string email = emailDaLinha(rs, r);
                     // A row without an address names no recipient.
@@ -103,11 +104,11 @@ std::string montaListaEmails(db::Database& db, long long idNotificacao) {
     });
 }
 
-std::string montaCorpoEmail(db::Database& db, long long idNotificacao, const std::string& modelo) {
+std::string montaCorpoEmail(db::Database& db, long long idNotificacao, const std::string& modelo, int tempoLimite) {
     std::string texto = modelo;
     std::string resultado;
     for (const VinculoConsulta& vinculo : vinculosNotificacao(db, idNotificacao)) {
-        const db::ResultSet rs = abreConsultaVinculada(db, vinculo);
+        const db::ResultSet rs = abreConsultaVinculada(db, vinculo, tempoLimite);
         if (rs.empty()) {
             resultado.clear();
             continue;
@@ -127,12 +128,12 @@ std::string montaCorpoEmail(db::Database& db, long long idNotificacao, const std
 }
 
 std::string montaCorpoEmailEndereco(db::Database& db, long long idNotificacao, const std::string& modelo,
-                                    const std::string& endereco) {
+                                    const std::string& endereco, int tempoLimite) {
     std::string texto = modelo;
     std::string resultado;
     for (const VinculoConsulta& vinculo : vinculosNotificacao(db, idNotificacao)) {
         const bool composed = guarded(kErroCorpo, "'", [&] {
-            const db::ResultSet rs = abreConsultaVinculada(db, vinculo);
+            const db::ResultSet rs = abreConsultaVinculada(db, vinculo, tempoLimite);
             std::vector<int> linhas;
             for (int r = 0; r < rs.size(); ++r)
                 if (emailDaLinha(rs, r) == endereco) linhas.push_back(r);
@@ -153,11 +154,11 @@ std::string montaCorpoEmailEndereco(db::Database& db, long long idNotificacao, c
     return resultado;
 }
 
-std::string montaCorpoMobile(db::Database& db, long long idNotificacao, const std::string& modelo) {
+std::string montaCorpoMobile(db::Database& db, long long idNotificacao, const std::string& modelo, int tempoLimite) {
     return guarded(kErroMobile, "", [&] {
         std::string resultado;
         for (const VinculoConsulta& vinculo : vinculosNotificacao(db, idNotificacao)) {
-            const db::ResultSet rs = abreConsultaVinculada(db, vinculo);
+            const db::ResultSet rs = abreConsultaVinculada(db, vinculo, tempoLimite);
             if (rs.size() != 1) throw std::runtime_error("Consulta só pode retornar um registro");
             for (size_t col = 0; col < rs.columns().size(); ++col) {
                 const std::string& coluna = rs.columns()[col].name;

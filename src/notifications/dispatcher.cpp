@@ -1,10 +1,11 @@
 #include "notifications/dispatcher.hpp"
 
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "base/text_case.hpp"
 #include "notifications/composition.hpp"
-#include "notifications/notification_log.hpp"
 
 namespace vbi::notifications {
 namespace {
@@ -51,15 +52,17 @@ void Despachante::disparaEmail(const db::Row& n, db::DateTime agora) {
     enderecos.param("ID", db::SqlValue::integer(id));
     const db::ResultSet usuarios = db_.open(enderecos);
 
-    const auto sucesso = [&](const std::string& mensagem, const std::string& usuario) {
-        gravaLogNotificacao(db_, kSucesso, mensagem, kTipoEmail, proxima, agora, usuario, id);
-    };
-    const auto envia = [&](const std::string& destinatario, const std::string& texto) {
+    const int segundos = configuracao_.tempoLimiteConsulta;
+    std::optional<long long> emEnvio;  // the intent of the message leaving now
+    const auto envia = [&](const std::string& destinatario, const std::string& texto, const std::string& usuario) {
+        emEnvio = registraIntencao(db_, kTipoEmail, agora, usuario, id);
         enviaEmail(db_, configuracao_.email,
                    {n["ASSUNTO"].str(), n["NOME_EMAIL"].str(), destinatario, texto, {}});
+        conclusoes_.conclui(db_, *std::exchange(emEnvio, std::nullopt),
+                            {kSucesso, "Email enviado com sucesso", proxima, usuario});
     };
     try {
-        const std::vector<std::string> lista = separa(montaListaEmails(db_, id), ',');
+        const std::vector<std::string> lista = separa(montaListaEmails(db_, id, segundos), ',');
         if (lista.empty()) {
             gravaLogNotificacao(db_, kErro, "Lista de email vazia", kTipoEmail, dataHoraZero(), agora, "", id);
             return;
@@ -71,24 +74,25 @@ void Despachante::disparaEmail(const db::Row& n, db::DateTime agora) {
                 for (int r = 0; r < usuarios.size() && linha < 0; ++r)
                     if (usuarios.row(r)["SEQ_PLA_USUARIO"].str() == chave) linha = r;
                 if (linha < 0) continue;  // no longer linked or without an address row
-                const std::string texto = montaCorpoEmail(db_, id, n["CORPO_MENSAGEM"].str());
+                const std::string texto = montaCorpoEmail(db_, id, n["CORPO_MENSAGEM"].str(), segundos);
                 if (texto.empty()) {
-                    sucesso("Não há dados para envio", chave);
+                    gravaLogNotificacao(db_, kSucesso, "Não há dados para envio", kTipoEmail, proxima, agora, chave, id);
                     continue;
                 }
-                envia(usuarios.row(linha)["EMAIL"].str(), texto);
-                sucesso("Email enviado com sucesso", chave);
+                envia(usuarios.row(linha)["EMAIL"].str(), texto, chave);
             }
         } else {
             for (const std::string& endereco : lista) {
-                const std::string texto = montaCorpoEmailEndereco(db_, id, n["CORPO_MENSAGEM"].str(), endereco);
+                const std::string texto =
+                    montaCorpoEmailEndereco(db_, id, n["CORPO_MENSAGEM"].str(), endereco, segundos);
                 if (texto.empty()) continue;
-                envia(endereco, texto);
-                sucesso("Email enviado com sucesso", "");
+                envia(endereco, texto, "");
             }
         }
     } catch (const std::exception& e) {
-        gravaLogNotificacao(db_, kErro, e.what(), kTipoEmail, dataHoraZero(), agora, "", id);
+        // A message that failed to leave turns its intent into the error row.
+        if (emEnvio) conclusoes_.conclui(db_, *emEnvio, {kErro, e.what(), dataHoraZero(), ""});
+        else gravaLogNotificacao(db_, kErro, e.what(), kTipoEmail, dataHoraZero(), agora, "", id);
     }
 }
 
@@ -109,15 +113,21 @@ void Despachante::disparaPush(const db::Row& n, db::DateTime agora) {
     const std::unique_ptr<EnvioPush> push = criaEnvioPush(configuracao_.push);
     for (const db::Row dispositivo : dispositivos) {
         const std::string usuario = dispositivo["SEQ_PLA_USUARIO"].str();
+        std::optional<long long> emEnvio;
         try {
             MensagemPush mensagem{separa(dispositivo["TOKEN"].str(), ';'), n["DESCRICAO"].str(), {},
                                   n["PARAM_MOBILE_ID_DASH"].str()};
-            mensagem.corpo = montaCorpoMobile(db_, id, n["CORPO_MENSAGEM_MOBILE"].str());
-            if (mensagem.corpo.empty() || !push->envia(mensagem)) continue;
-            gravaLogNotificacao(db_, kSucesso, mensagem.corpo, kTipoMobile, agora + kIntervaloProximaExecucao, agora,
-                                usuario, id);
+            mensagem.corpo = montaCorpoMobile(db_, id, n["CORPO_MENSAGEM_MOBILE"].str(), configuracao_.tempoLimiteConsulta);
+            if (mensagem.corpo.empty()) continue;
+            emEnvio = registraIntencao(db_, kTipoMobile, agora, usuario, id);
+            const bool enviado = push->envia(mensagem);
+            const long long intencao = *std::exchange(emEnvio, std::nullopt);
+            // A post that could not be made is not logged: the notification stays due.
+            if (!enviado) conclusoes_.retira(db_, intencao);
+            else conclusoes_.conclui(db_, intencao, {kSucesso, mensagem.corpo, agora + kIntervaloProximaExecucao, usuario});
         } catch (const std::exception& e) {
-            gravaLogNotificacao(db_, kErro, e.what(), kTipoMobile, dataHoraZero(), agora, usuario, id);
+            if (emEnvio) conclusoes_.conclui(db_, *emEnvio, {kErro, e.what(), dataHoraZero(), usuario});
+            else gravaLogNotificacao(db_, kErro, e.what(), kTipoMobile, dataHoraZero(), agora, usuario, id);
         }
     }
 }

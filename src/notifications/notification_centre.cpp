@@ -4,12 +4,20 @@
 
 #include "common/brazilian_format.hpp"
 #include "base/text_case.hpp"
+#include "notifications/notification_log.hpp"
 
 namespace vbi::notifications {
 namespace {
 
-constexpr const char* kIconeEmail = "<p><img src=\"./files/images/emailNotificacao.png\"></p>";
-constexpr const char* kIconeCelular = "<p><img src=\"./files/images/smartphone.png\"></p>";
+constexpr const char* kIconeEmail = "<p><img src=\"./files/Images/emailNotificacao.png\"></p>";
+constexpr const char* kIconeCelular = "<p><img src=\"./files/Images/smartphone.png\"></p>";
+
+// The user's entries, read or unread: the one filter of the count and the list
+// (the index IX_NOTIFICACAO_LOG_USUARIO serves it).
+std::string entradasDoUsuario(bool lidas) {
+    return std::string(lidas ? "AND STATUS_RECEBIDA = 1 " : "AND STATUS_RECEBIDA <> 1 ") +
+           "AND NL.STATUS = :STATUS AND NL.SEQ_PLA_USUARIO = :USUARIO ";
+}
 
 std::string celula(const db::Row& row) {
     const std::string icone = maiusculas(row["TIPO_NOTIFICACAO"].str()) == "EMAIL" ? kIconeEmail : kIconeCelular;
@@ -38,24 +46,25 @@ std::string escapaHtml(const std::string& text) {
     return out;
 }
 
-long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario) {
-    if (!entrada.empty()) {
-        try {
-            db::Query marca("UPDATE NOTIFICACAO_LOG N SET STATUS_RECEBIDA = 1 WHERE N.ID  = :ENTRADA");
-            marca.text("ENTRADA", entrada);
-            db.execute(marca);
-        } catch (const std::exception&) {
-            throw std::runtime_error("Erro ao atualizar a notificação");
-        }
+bool marcaNotificacaoLida(db::Database& db, const std::string& entrada, const std::string& usuario) {
+    try {
+        db::Query marca("UPDATE NOTIFICACAO_LOG N SET STATUS_RECEBIDA = 1 WHERE N.ID  = :ENTRADA "
+                        "AND N.SEQ_PLA_USUARIO = :USUARIO");
+        marca.text("ENTRADA", entrada).text("USUARIO", usuario);
+        return db.execute(marca) > 0;
+    } catch (const std::exception&) {
+        throw std::runtime_error("Erro ao atualizar a notificação");
     }
+}
+
+long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario) {
+    if (!entrada.empty()) marcaNotificacaoLida(db, entrada, usuario);
     db::Query conta("SELECT COUNT(*) AS TOTAL  "
-                    "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N, NOTIFICACAO_USER NU  "
+                    "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
                     "WHERE "
-                    "NL.ID_NOTIFICACAO = N.ID AND  "
-                    "NU.ID_NOTIFICACAO = N.ID AND  "
-                    "STATUS_RECEBIDA <> 1 AND UPPER(STATUS) = :STATUS "
-                    "AND NU.SEQ_PLA_USUARIO = :USUARIO");
-    conta.text("STATUS", "SUCESSO").text("USUARIO", usuario);
+                    "NL.ID_NOTIFICACAO = N.ID " +
+                    entradasDoUsuario(false));
+    conta.text("STATUS", kSucesso).text("USUARIO", usuario);
     return db.open(conta).front()["TOTAL"].asInt();
 }
 
@@ -71,10 +80,8 @@ std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string
                             "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
                             "WHERE "
                             "NL.ID_NOTIFICACAO = N.ID ") +
-                (lidas ? "AND STATUS_RECEBIDA = 1 AND STATUS = :STATUS AND NL.SEQ_PLA_USUARIO = :USUARIO "
-                       : "AND STATUS_RECEBIDA <> 1 AND STATUS = :STATUS AND NL.SEQ_PLA_USUARIO = :USUARIO ") +
-                "ORDER BY NL.DATA_EXECUCAO DESC");
-    q.text("STATUS", "SUCESSO").text("USUARIO", usuario);
+                entradasDoUsuario(lidas) + "ORDER BY NL.DATA_EXECUCAO DESC");
+    q.text("STATUS", kSucesso).text("USUARIO", usuario);
     std::vector<std::string> cells;
     for (const db::Row row : db.open(q)) cells.push_back(celula(row));
     return cells;

@@ -1,6 +1,8 @@
 #pragma once
 // The notification centre's readers: how many successful entries a user has
 // not opened yet, and the entries themselves as the cells of a one-column list.
+// Both read the same rows: the SUCESSO entries whose recipient is the user
+// (never an intent whose outcome is not written yet, nor another user's entry).
 #include <string>
 #include <vector>
 
@@ -8,9 +10,13 @@
 
 namespace vbi::notifications {
 
-// Marks `entrada` (a NOTIFICACAO_LOG ID) read when not empty, then counts the
-// user's unread successful entries. Raises "Erro ao atualizar a notificação"
-// when the entry cannot be marked.
+// Marks the entry (a NOTIFICACAO_LOG ID) read when it is one of the user's
+// own; true when it was. Raises "Erro ao atualizar a notificação" when the
+// statement fails.
+bool marcaNotificacaoLida(db::Database& db, const std::string& entrada, const std::string& usuario);
+
+// Marks `entrada` read (marcaNotificacaoLida) when not empty, then counts the
+// user's unread entries.
 long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario);
 
 // One HTML cell per entry of the user, newest first: read entries when `lidas`,

@@ -1,5 +1,6 @@
 #include "notifications/notification_settings.hpp"
 
+#include <charconv>
 #include <ctime>
 
 namespace vbi::notifications {
@@ -13,8 +14,19 @@ db::DateTime agoraLocal() {
     return sys_days{day} + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
 }
 
+namespace {
+
+int segundos(const std::string& text, int padrao) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value > 0 ? value : padrao;
+}
+
+}  // namespace
+
 ConfiguracaoNotificacoes leConfiguracaoNotificacoes(const ServerConfig& config) {
     ConfiguracaoNotificacoes c;
+    c.tempoLimiteConsulta = segundos(config.setting("TempoLimiteNotificacao"), kTempoLimiteConsultaPadrao);
     c.email.arquivoCA = config.setting("SmtpArquivoCA");
     c.email.verificaCertificado = config.setting("SmtpVerificaCertificado", "S") != "N";
     c.push.chaveServidor = config.setting("PushChaveServidor");

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "database/sql_value.hpp"
+#include "notifications/composition.hpp"
 #include "notifications/email_sender.hpp"
 #include "notifications/push_sender.hpp"
 #include "base/config.hpp"
@@ -17,11 +18,13 @@ db::DateTime agoraLocal();
 struct ConfiguracaoNotificacoes {
     SegurancaEmail email;
     ConfiguracaoPush push;
+    int tempoLimiteConsulta = kTempoLimiteConsultaPadrao;  // seconds each linked query may run
 };
 
 // Keys of section CONFIGURACOES: PushChaveServidor, PushUrl, PushContaServico,
 // PushUrlV1, PushImagem, SmtpArquivoCA, SmtpVerificaCertificado ("N" turns
-// verification off).
+// verification off), TempoLimiteNotificacao (seconds; anything but a positive
+// whole number keeps the default).
 ConfiguracaoNotificacoes leConfiguracaoNotificacoes(const ServerConfig& config);
 
 }  // namespace vbi::notifications

@@ -27,6 +27,21 @@ seconds horaDoDia(std::string_view text) {
     return hours{h} + minutes{m} + seconds{s};
 }
 
+void confereHorarios(const Agenda& agenda) {
+    const auto confere = [](const char* coluna, const std::string& texto) {
+        try {
+            horaDoDia(texto);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string(coluna) + ": " + e.what());
+        }
+    };
+    if (!agenda.horaInicio.empty()) {
+        confere("HORA_INICIO", agenda.horaInicio);
+        confere("HORA_FIM", agenda.horaFim);
+    }
+    if (agenda.timerDiario && !agenda.horaEspecifica.empty()) confere("HORA_ESPECIFICA", agenda.horaEspecifica);
+}
+
 bool dentroDaJanela(const Agenda& agenda, DateTime now) {
     const bool padrao = agenda.horaInicio.empty();
     const seconds inicio = horaDoDia(padrao ? kInicioPadrao : agenda.horaInicio);

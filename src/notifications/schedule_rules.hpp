@@ -31,6 +31,11 @@ int indiceDiaSemana(DateTime now);  // 0 = Sunday
 // A time of day typed as "hh:mm[:ss]"; throws std::invalid_argument otherwise.
 std::chrono::seconds horaDoDia(std::string_view text);
 
+// Throws std::invalid_argument, naming the column, when HORA_INICIO, HORA_FIM
+// (when HORA_INICIO is set) or HORA_ESPECIFICA (when set on a daily
+// notification, the only kind that reads it) cannot be read.
+void confereHorarios(const Agenda& agenda);
+
 // Inside HORA_INICIO..HORA_FIM (both included), or "05:59:00".."18:01:00" when
 // HORA_INICIO is empty. Throws when a time text cannot be read.
 bool dentroDaJanela(const Agenda& agenda, DateTime now);

@@ -23,15 +23,16 @@ Agenda agendaDe(const db::Row& row) {
     return a;
 }
 
-// The last successful run of every active notification, read at once instead
-// of once per notification.
+// The last run of every active notification that may have reached someone (a
+// success, or an intent whose outcome is not written yet), read at once
+// instead of once per notification.
 std::map<long long, db::DateTime> ultimosSucessos(db::Database& db) {
     try {
         db::Query q("SELECT NL.ID_NOTIFICACAO, MAX(NL.DATA_EXECUCAO) AS DATA_EXECUCAO "
                     "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
-                    "WHERE NL.STATUS = :STATUS AND NL.ID_NOTIFICACAO = N.ID AND N.ATIVO = 1 "
+                    "WHERE NL.STATUS IN (:SUCESSO, :ENVIANDO) AND NL.ID_NOTIFICACAO = N.ID AND N.ATIVO = 1 "
                     "GROUP BY NL.ID_NOTIFICACAO");
-        q.text("STATUS", "SUCESSO");
+        q.text("SUCESSO", kSucesso).text("ENVIANDO", kEnviando);
         std::map<long long, db::DateTime> last;
         for (const db::Row row : db.open(q))
             if (const auto when = row["DATA_EXECUCAO"].asDateTime()) last[row["ID_NOTIFICACAO"].asInt()] = *when;
@@ -49,6 +50,7 @@ Agendador::Agendador(db::Database& db, ConfiguracaoNotificacoes configuracao, Re
 void Agendador::threadNotificacaoTimer() {
     const db::DateTime agora = relogio_();
     std::lock_guard tick(tick_);
+    despachante_.concluiPendentes();
     try {
         const db::ClusterLock trava(db_, kNomeTrava);
         if (!trava.held()) return;  // another server process is running this minute's tick
@@ -66,6 +68,12 @@ void Agendador::percorreNotificacoes(db::DateTime agora) {
     for (const db::Row row : ativas) {
         const long long id = row["ID"].asInt();
         const Agenda agenda = agendaDe(row);
+        try {
+            confereHorarios(agenda);
+        } catch (const std::invalid_argument& e) {
+            spdlog::warn("notificação {} ignorada neste ciclo: {}", id, e.what());
+            continue;
+        }
         const bool naJanela = dentroDaJanela(agenda, agora);
         const auto ultimo = sucessos.find(id);
         const bool devida = enviaNotificacao(ultimo == sucessos.end() ? std::nullopt : std::optional(ultimo->second),

@@ -14,8 +14,10 @@ class Agendador {
 public:
     Agendador(db::Database& db, ConfiguracaoNotificacoes configuracao, Relogio relogio = agoraLocal);
 
-    // One tick. Every error ends it silently (written to the operational log);
-    // the notifications not yet considered wait for the next tick.
+    // One tick. It first finishes the intent rows whose outcome could not be
+    // written before. A notification whose times cannot be read is skipped
+    // (written to the operational log); any other error ends the tick (written
+    // there too) and the notifications not yet considered wait for the next.
     void threadNotificacaoTimer();
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The two HTTP commands of the phone app, answered before the web application
 // sees the request: "/validalogin" checks the credentials and registers the
-// phone for push messages, "/logout" ends the user's open web session.
+// phone for push messages, "/logout" ends the user's newest open web session.
 // Parameters come from the query string or the form fields; a missing one is
 // empty. Every failure answers status 500 with the body "{false}".
 #include <map>

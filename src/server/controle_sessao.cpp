@@ -7,6 +7,7 @@
 
 #include "base/log_files.hpp"
 #include "common/parameters.hpp"
+#include "database/cluster_lock.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
 
@@ -30,6 +31,22 @@ std::string horaLocal(std::chrono::system_clock::time_point when) {
     throw db::DbError(fmt::format(fmt::runtime(texto), e.what()), e.sqlstate());
 }
 
+// Which open rows to close: one session's, or every row of one server process
+// (0 stands for the rows written before rows named their process).
+struct Registros {
+    const char* coluna;
+    db::SqlValue chave;
+};
+Registros daSessao(const std::string& sessaoId) { return {"SC.SESSION_ID", db::SqlValue::text(sessaoId)}; }
+Registros daInstancia(long long numero) { return {"NVL(SC.INSTANCIA, 0)", db::SqlValue::integer(numero)}; }
+
+// The one statement that closes registry rows, with the database's clock; how many it closed.
+long long fechaRegistros(db::Database& db, const Registros& quais) {
+    db::Query fecha(std::string("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.ACTIVE = 1 AND ") +
+                    quais.coluna + " = :CHAVE");
+    return db.execute(fecha.param("CHAVE", quais.chave));
+}
+
 }  // namespace
 
 std::string cortaTexto(const std::string& text, size_t caracteres) {
@@ -44,9 +61,11 @@ std::string cortaTexto(const std::string& text, size_t caracteres) {
 void ControleSessao::registraSessao(const web::Session& session) {
     const web::SessionValues& v = session.values;
     db::Query insert(
-        "INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, USER_DATA, ACTIVE) "
-        "VALUES (:ID, :SEQ_PLA_USUARIO, :NOME_USUARIO, :SESSION_ID, :IP, :LAST_TIME, :USER_AGENT, :USER_DATA, 1)");
-    insert.param("ID", db::SqlValue::integer(proximoID(db_)))
+        "INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, USER_DATA, "
+        "ACTIVE, INSTANCIA) "
+        "VALUES (:ID, :SEQ_PLA_USUARIO, :NOME_USUARIO, :SESSION_ID, :IP, :LAST_TIME, :USER_AGENT, :USER_DATA, 1, :INSTANCIA)");
+    insert.param("INSTANCIA", db::SqlValue::integer(instancia_.numero()))
+        .param("ID", db::SqlValue::integer(proximoID(db_)))
         .text("SEQ_PLA_USUARIO", v.UsuarioLogado)
         .text("NOME_USUARIO", v.UsuarioDigitado)
         .text("SESSION_ID", v.SessaoID)
@@ -72,8 +91,7 @@ void ControleSessao::registraSessao(const web::Session& session) {
     const std::string sessaoAntiga = antiga.front()["SESSION_ID"].str();
     if (sessaoAntiga == v.SessaoID) return;
     try {
-        db::Query fecha("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.SESSION_ID = :SESSION_ID");
-        db_.execute(fecha.text("SESSION_ID", sessaoAntiga));
+        fechaRegistros(db_, daSessao(sessaoAntiga));
     } catch (const db::DbError& e) {
         relanca("Erro ao dar update na sessao: '{}'", e);
     }
@@ -82,11 +100,34 @@ void ControleSessao::registraSessao(const web::Session& session) {
 
 void ControleSessao::encerraSessao(const std::string& sessaoId) {
     try {
-        db::Query fecha("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.SESSION_ID = :SESSION_ID");
-        db_.execute(fecha.text("SESSION_ID", sessaoId));
+        fechaRegistros(db_, daSessao(sessaoId));
     } catch (const db::DbError& e) {
         relanca("Erro ao deletar sessão: '{}'", e);
     }
+}
+
+void ControleSessao::encerraSessoesDaInstancia() {
+    try {
+        fechaRegistros(db_, daInstancia(instancia_.numero()));
+    } catch (const db::DbError& e) {
+        relanca("Erro ao deletar sessão: '{}'", e);
+    }
+}
+
+long long ControleSessao::encerraSessoesOrfas() {
+    const long long propria = instancia_.numero();
+    db::Query abertas("SELECT DISTINCT NVL(SC.INSTANCIA, 0) AS INSTANCIA FROM SESSION_CONTROL SC "
+                      "WHERE SC.ACTIVE = 1 AND NVL(SC.INSTANCIA, 0) <> :PROPRIA");
+    long long fechadas = 0;
+    for (const db::Row row : db_.open(abertas.param("PROPRIA", db::SqlValue::integer(propria)))) {
+        const long long outra = row["INSTANCIA"].asInt();
+        // Free only when no process holds it; taking it keeps that process
+        // from being counted alive while its rows are closed.
+        const db::ClusterLock trava(db_, InstanciaServidor::nomeTrava(outra));
+        if (!trava.held()) continue;
+        fechadas += fechaRegistros(db_, daInstancia(outra));
+    }
+    return fechadas;
 }
 
 void ControleSessao::encerraOutrasSessoes(const std::string& sessaoIdProprio) {

@@ -22,6 +22,8 @@ constexpr long long kReadTimeoutSeconds = 10;
 // A page and its files come over a few kept-alive connections; cpp-httplib
 // would close each after 5 requests.
 constexpr size_t kRequestsPerConnection = 1000;
+// How soon the registry rows of a process that died are closed.
+constexpr std::chrono::milliseconds kOrphanSweepInterval{60000};
 
 // Blocks SIGINT, SIGTERM and SIGHUP in every thread and waits for them on one thread of
 // its own, which then stops the HTTP server so that shutdown runs in order.
@@ -85,9 +87,18 @@ void ServerModule::configureHttp() {
 
 void ServerModule::closeOpenSessions() {
     try {
-        database_->execute("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.ACTIVE = 1");
+        web_->registry().encerraSessoesDaInstancia();
     } catch (const std::exception& e) {
-        spdlog::error("Erro ao deletar sessão: '{}'", e.what());
+        spdlog::error("{}", e.what());
+    }
+}
+
+void ServerModule::closeOrphanSessions() {
+    try {
+        if (const long long closed = web_->registry().encerraSessoesOrfas())
+            spdlog::info("{} sessões de processos encerrados marcadas como fechadas", closed);
+    } catch (const std::exception& e) {
+        spdlog::warn("sessões de processos encerrados não verificadas: {}", e.what());
     }
 }
 
@@ -95,10 +106,14 @@ int ServerModule::run() {
     configure();
     updateSchema();
     configureHttp();
+    // Before serving: this process registers itself and closes what dead ones left open.
+    closeOrphanSessions();
     std::thread signalWaiter = stopOnSignal(*http_);
-    // Started after the signal mask is set, so that the timer thread never takes SIGTERM itself.
+    // Started after the signal mask is set, so that these threads never take SIGTERM themselves.
     notificationTimer_ = std::make_unique<notifications::TimerNotificacao>(*database_, config_);
     notificationTimer_->habilita();
+    orphanSweep_ = std::make_unique<TarefaPeriodica>(kOrphanSweepInterval, [this] { closeOrphanSessions(); });
+    orphanSweep_->inicia();
     bool listened = http_->bind_to_port(config_.listenAddress, config_.effectivePort());
     if (listened) {
         // cpp-httplib asks for a queue of 5 pending connections; a burst of
@@ -113,6 +128,7 @@ int ServerModule::run() {
     }
     signalWaiter.join();
     notificationTimer_->para();
+    orphanSweep_->para();
     closeOpenSessions();
     spdlog::info("servidor encerrado");
     return listened ? 0 : 1;

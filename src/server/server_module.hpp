@@ -1,10 +1,12 @@
 #pragma once
 // The one server module of the process: settings, the database pool, the
-// schema update at start-up, the HTTP server, and the closing of the session
-// registry at shutdown.
+// schema update at start-up, the HTTP server, the sweep of registry rows left
+// open by processes that died, and the closing of this process's registry
+// rows at shutdown.
 #include <filesystem>
 #include <memory>
 
+#include "common/periodic_task.hpp"
 #include "database/database.hpp"
 #include "base/config.hpp"
 
@@ -38,6 +40,7 @@ private:
     void updateSchema();
     void configureHttp();
     void closeOpenSessions();
+    void closeOrphanSessions();
 
     StartOptions options_;
     ServerConfig config_;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
     std::unique_ptr<WebFront> web_;
+    std::unique_ptr<TarefaPeriodica> orphanSweep_;
     int listenSocket_ = -1;  // the HTTP server's own socket, seen as it is created
 };
 

@@ -134,7 +134,7 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
      {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "NOME_USUARIO VARCHAR2(200) NOT NULL",
       "SESSION_ID VARCHAR2(100) NOT NULL", "IP VARCHAR2(100) NOT NULL", "LAST_TIME TIMESTAMP(5) NOT NULL",
       "USER_AGENT VARCHAR2(200) NOT NULL", "USER_DATA NUMBER(12,2)", "ACTIVE NUMBER(1) DEFAULT 0",
-      "LOGOUT_TIME TIMESTAMP(6)"}},
+      "LOGOUT_TIME TIMESTAMP(6)", "INSTANCIA NUMBER(18)"}},
     {"FILTRO_USUARIO",
      {"ID NUMBER(18) PRIMARY KEY", "SEQ_PLA_USUARIO VARCHAR2(100)", "ID_DASHBOARD NUMBER(18)",
       "DESCRICAO VARCHAR2(200) NOT NULL", "PADRAO NUMBER(1) DEFAULT 0"}},
@@ -291,12 +291,16 @@ TEST(SchemaUpdater, NewSchemaGetsEveryStepAndTheWholeDataModel) {
               "UPDATE CADINDICADOR SET TABELA_TOTAL_GERAL = 1 WHERE UPPER(TP_INDICADOR) = 'TABELA'");
 
     expectDataModel(database);
-    // Primary keys and those foreign keys are the only constraints and indexes.
+    // Primary keys and those foreign keys are the only constraints; the only
+    // other index is the notification centre's.
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_constraint WHERE contype NOT IN ('p', 'f')"
                                " AND connamespace = 'public'::regnamespace"),
               "0");
     EXPECT_EQ(scalar(database, "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'public'"),
-              std::to_string(kExpectedTables.size()));
+              std::to_string(kExpectedTables.size() + 1));
+    EXPECT_EQ(scalar(database, "SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_notificacao_log_usuario'"),
+              "CREATE INDEX ix_notificacao_log_usuario ON public.notificacao_log USING btree (seq_pla_usuario, status, "
+              "data_execucao)");
 
     const ResultSet parameters = database.db().open("SELECT DESCRICAO, VALOR FROM PARAMETROS_BI ORDER BY ID");
     std::vector<std::string> keys;

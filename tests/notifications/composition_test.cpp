@@ -2,8 +2,12 @@
 // results on a real database: one table of cases per mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "notification_fixture.hpp"
 #include "notifications/composition.hpp"
+#include "notifications/notification_settings.hpp"
 
 namespace vbi::notifications {
 namespace {
@@ -186,6 +190,37 @@ TEST_F(Composition, FilterValuesAreBoundAsTextToParametersOfAnyCase) {
     const Notification injected = notification({"SELECT PRODUTO FROM VENDAS WHERE CLIENTE = :CLIENTE"});
     base->filtro(injected.vinculos[0], "CLIENTE", "x' OR '1'='1");
     EXPECT_TRUE(abreConsultaVinculada(base->db(), {injected.vinculos[0], injected.consultas[0]}).empty());
+}
+
+TEST_F(Composition, LinkedQueriesRunReadOnlyUnderTheirOwnTimeLimitAndWithoutARowLimit) {
+    const auto falha = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    const Notification apaga = notification({"WITH A AS (DELETE FROM VENDAS RETURNING CLIENTE) SELECT CLIENTE FROM A"});
+    EXPECT_NE(falha([&] { montaCorpoEmail(base->db(), apaga.id, "{CONSULTA_#1_CLIENTE}"); }).find("read-only"),
+              std::string::npos);
+    EXPECT_EQ(base->db().open("SELECT COUNT(*) AS N FROM VENDAS").front()["N"].asInt(), 6) << "the data stays";
+
+    const Notification lenta = notification({"SELECT CLIENTE FROM VENDAS, pg_sleep(3)"});
+    EXPECT_EQ(falha([&] { abreConsultaVinculada(base->db(), {lenta.vinculos[0], lenta.consultas[0]}, 1); }),
+              "tempo limite de 1 s excedido");
+
+    const Notification longa = notification({"SELECT G AS N FROM generate_series(1, 40) G"});
+    const std::string texto = montaCorpoEmail(base->db(), longa.id, longa.expand("<LOOP_#1>{N};<FLOOP_#1>"));
+    EXPECT_EQ(std::count(texto.begin(), texto.end(), ';'), 40) << "every row, as a real run";
+
+    const std::vector<std::pair<std::string, int>> configuracoes = {
+        {"", kTempoLimiteConsultaPadrao}, {"45", 45}, {"0", kTempoLimiteConsultaPadrao}, {"dez", kTempoLimiteConsultaPadrao}};
+    for (const auto& [valor, segundos] : configuracoes) {
+        ServerConfig config;
+        config.values["TEMPOLIMITENOTIFICACAO"] = valor;
+        EXPECT_EQ(leConfiguracaoNotificacoes(config).tempoLimiteConsulta, segundos) << valor;
+    }
 }
 
 TEST_F(Composition, RecipientListErrorsCarryTheirMessage) {

@@ -2,6 +2,10 @@
 // notifications go out when, judged by their log rows.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include "database/cluster_lock.hpp"
 #include "notification_fixture.hpp"
@@ -89,11 +93,32 @@ TEST_F(Scheduler, HourlyFromTheLoggedSecond) {
     EXPECT_EQ(sends(hourly), (std::vector<std::string>{"2026-03-02 10:00:30", "2026-03-02 11:00:30"}));
 }
 
-TEST_F(Scheduler, AnUnreadableWindowEndsTheTickQuietly) {
-    const long long broken = notification({{"TIMER_DIARIO", um}, {"HORA_INICIO", texto("07:00:00")},
-                                           {"HORA_FIM", texto("sete")}});
+TEST_F(Scheduler, AnUnreadableTimeSkipsOnlyItsNotificationAndIsLoggedEveryTick) {
+    std::ostringstream log;
+    const auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+    spdlog::default_logger()->sinks().push_back(sink);
+    const std::vector<long long> broken = {
+        notification({{"TIMER_DIARIO", um}, {"HORA_INICIO", texto("sete")}, {"HORA_FIM", texto("19:00:00")}}),
+        notification({{"TIMER_DIARIO", um}, {"HORA_INICIO", texto("07:00:00")}, {"HORA_FIM", texto("19h")}}),
+        notification({{"TIMER_DIARIO", um}, {"HORA_INICIO", texto("07:00:00")}, {"HORA_FIM", texto("")}}),
+        notification({{"TIMER_DIARIO", um}, {"HORA_ESPECIFICA", texto("25:00:00")}}),
+    };
+    // Written last, so that the walk meets it after the broken ones.
+    const long long sound = notification({{"TIMER_HORAS", um}, {"HORA_ESPECIFICA", texto("ignorada: não é diária")}});
+
     EXPECT_NO_THROW(walk("2026-03-02 09:00:00", "2026-03-02 09:02:00"));
-    EXPECT_TRUE(sends(broken).empty());
+    spdlog::default_logger()->sinks().pop_back();
+
+    EXPECT_EQ(sends(sound), std::vector<std::string>{"2026-03-02 09:00:00"});
+    const std::string lines = log.str();
+    for (const long long id : broken) {
+        EXPECT_TRUE(sends(id).empty()) << id;
+        const std::string mark = "notificação " + std::to_string(id) + " ignorada";
+        size_t times = 0;
+        for (size_t at = lines.find(mark); at != std::string::npos; at = lines.find(mark, at + 1)) ++times;
+        EXPECT_EQ(times, 3u) << "once per tick: " << lines;
+    }
+    EXPECT_EQ(lines.find("notificação " + std::to_string(sound)), std::string::npos) << lines;
 }
 
 TEST_F(Scheduler, NoTickWhileAnotherProcessHoldsTheNotificationLock) {

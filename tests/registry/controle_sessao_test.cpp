@@ -127,6 +127,26 @@ TEST_F(Registry, EndingTheOtherSessionsLeavesExactlyTheCallersOpen) {
     EXPECT_EQ(estado().back(), "eu:0");
 }
 
+TEST_F(Registry, EachProcessClosesItsOwnRowsAndThoseOfProcessesThatDied) {
+    // Each registry stands for one server process sharing the database.
+    ControleSessao propria = registro(), viva = registro();
+    {
+        ControleSessao morta = registro();
+        morta.registraSessao(*sessao("da-morta", "1", "admin"));
+    }
+    viva.registraSessao(*sessao("da-viva", "2", "ana"));
+    propria.registraSessao(*sessao("propria", "3", "rui"));
+    linhaAntiga("de-antes", "4", true, 5);  // written before rows named their process
+
+    EXPECT_EQ(propria.encerraSessoesOrfas(), 2);
+    EXPECT_EQ(estado(), (std::vector<std::string>{"da-morta:0", "da-viva:1", "de-antes:0", "propria:1"}));
+    EXPECT_EQ(propria.encerraSessoesOrfas(), 0);
+
+    propria.encerraSessoesDaInstancia();
+    EXPECT_EQ(estado(), (std::vector<std::string>{"da-morta:0", "da-viva:1", "de-antes:0", "propria:0"}));
+    EXPECT_TRUE(derrubadas.empty()) << "no live session of this process was among them";
+}
+
 TEST_F(Registry, DeletingARowLeavesTheOthers) {
     linhaAntiga("a", "1", true, 5);
     linhaAntiga("b", "1", true, 5);

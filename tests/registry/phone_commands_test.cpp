@@ -117,29 +117,34 @@ TEST_F(PhoneCommands, OnlyTheExactPathsAreCommands) {
     EXPECT_TRUE(devices().empty());
 }
 
-TEST_F(PhoneCommands, LogoutEndsOneOpenSessionACall) {
+TEST_F(PhoneCommands, LogoutEndsTheNewestOpenSessionACall) {
     EXPECT_EQ(get("/logout", {}).body, kFalse);
     EXPECT_EQ(get("/logout", {{"idUsuario", "2"}}).status, 500) << "no open session";
 
-    // Ana's live browser, and an older open row of hers.
+    // Ana's live browser, then open rows of hers written after it: one newer,
+    // two older with the same last request (the later row counts as newer).
     test::Browser browser(server_->port());
     browser.open();
     browser.login("ana", "ana123");
-    database_->exec("INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, ACTIVE) "
-                    "VALUES (nextval('SEQUENCIA_ID'), '2', 'ana', 'celular-antigo', '10.0.0.1', LOCALTIMESTAMP, 'app', 1)");
-    const std::string viva = database_->db().open("SELECT SESSION_ID FROM SESSION_CONTROL WHERE SESSION_ID <> 'celular-antigo'").front()["SESSION_ID"].str();
+    const std::string viva = database_->db().open("SELECT SESSION_ID FROM SESSION_CONTROL").front()["SESSION_ID"].str();
+    for (const auto& [sessao, quando] : {std::pair{"celular-novo", "LOCALTIMESTAMP + INTERVAL '1 hour'"},
+                                         std::pair{"empate-a", "DATE_TRUNC('hour', LOCALTIMESTAMP) - INTERVAL '1 hour'"},
+                                         std::pair{"empate-b", "DATE_TRUNC('hour', LOCALTIMESTAMP) - INTERVAL '1 hour'"}})
+        database_->exec(std::string("INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, "
+                                    "USER_AGENT, ACTIVE) VALUES (nextval('SEQUENCIA_ID'), '2', 'ana', '") +
+                        sessao + "', '10.0.0.1', " + quando + ", 'app', 1)");
 
-    std::set<std::string> encerradas;
-    for (int call = 0; call < 2; ++call) {
+    std::vector<std::string> encerradas;
+    for (int call = 0; call < 4; ++call) {
         const Reply reply = get("/logout", {{"idUsuario", "2"}});
         ASSERT_EQ(reply.status, 200) << call;
         const nlohmann::json body = nlohmann::json::parse(reply.body);
         const std::string sessionId = body.value("sessionid", "");
         EXPECT_EQ(reply.body, R"({"seq_pla_usuario":"2","sessionid":")" + sessionId + R"(","bResponse":"true"})");
-        encerradas.insert(sessionId);
-        EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ACTIVE = 1").front()["N"].asInt(), 1 - call);
+        encerradas.push_back(sessionId);
+        EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ACTIVE = 1").front()["N"].asInt(), 3 - call);
     }
-    EXPECT_EQ(encerradas, (std::set<std::string>{viva, "celular-antigo"}));
+    EXPECT_EQ(encerradas, (std::vector<std::string>{"celular-novo", viva, "empate-b", "empate-a"}));
     EXPECT_EQ(get("/logout", {{"idUsuario", "2"}}).body, kFalse);
     EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE LOGOUT_TIME IS NULL").front()["N"].asInt(), 0);
 

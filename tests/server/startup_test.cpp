@@ -1,6 +1,10 @@
 // The real server binary: start-up on good and bad settings, and shutdown.
 #include <gtest/gtest.h>
 
+#include "database/cluster_lock.hpp"
+#include "server/instancia_servidor.hpp"
+#include "support/browser.hpp"
+#include "support/company.hpp"
 #include "support/server_process.hpp"
 #include "support/test_database.hpp"
 
@@ -36,21 +40,31 @@ TEST(ServerStartup, ConfigurationErrorIsReportedAndPortDefaultsTo8080) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-TEST(ServerShutdown, ClosesEveryOpenSessionWithTheDatabaseTime) {
+TEST(ServerShutdown, ClosesTheSessionsItOpenedWithTheDatabaseTime) {
     test::TestDatabase database("shutdown");
+    test::preparaEmpresa(database, {{"1", "ADMIN", "admin", "9"}, {"2", "ANA", "ana123", "1"}});
     const db::ConnectionSettings s = database.settings();
     const int port = test::freePort();
     ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
     ASSERT_TRUE(server.running()) << server.output();
+    for (const auto& [usuario, senha] : {std::pair{"admin", "admin"}, std::pair{"ana", "ana123"}}) {
+        test::Browser browser(port);
+        browser.open();
+        browser.login(usuario, senha);
+    }
+    // Rows already closed, and an open one of another process that still runs.
+    const db::LifetimeLock outroProcesso(s, InstanciaServidor::nomeTrava(999999));
     database.exec(
-        "INSERT INTO SESSION_CONTROL (ID, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, ACTIVE) "
-        "SELECT n, 'ADMIN', 'S' || n, '127.0.0.1', LOCALTIMESTAMP, 'teste', CASE WHEN n < 3 THEN 1 ELSE 0 END "
-        "FROM generate_series(1, 4) n");
+        "INSERT INTO SESSION_CONTROL (ID, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, ACTIVE, INSTANCIA) "
+        "SELECT n, 'ADMIN', 'S' || n, '127.0.0.1', LOCALTIMESTAMP, 'teste', CASE WHEN n = 3 THEN 1 ELSE 0 END, 999999 "
+        "FROM generate_series(1, 3) n");
     EXPECT_EQ(server.stop(), 0);
     const db::ResultSet rs = database.db().open(
-        "SELECT COUNT(*) FILTER (WHERE ACTIVE = 1) AS ABERTAS, COUNT(LOGOUT_TIME) AS FECHADAS FROM SESSION_CONTROL");
-    EXPECT_EQ(rs.front()["ABERTAS"].asInt(), 0);
-    EXPECT_EQ(rs.front()["FECHADAS"].asInt(), 2);
+        "SELECT COUNT(*) FILTER (WHERE ACTIVE = 1) AS ABERTAS, COUNT(LOGOUT_TIME) AS FECHADAS, "
+        "MAX(ABS(EXTRACT(EPOCH FROM (LOGOUT_TIME - SYSDATE)))) AS DIFERENCA FROM SESSION_CONTROL");
+    EXPECT_EQ(rs.front()["ABERTAS"].asInt(), 1) << "the other process's";
+    EXPECT_EQ(rs.front()["FECHADAS"].asInt(), 2) << "the two opened by the stopped server";
+    EXPECT_LT(rs.front()["DIFERENCA"].asDouble(), 60.0);
     EXPECT_EQ(server.output().find("Erro ao deletar"), std::string::npos) << server.output();
 }
 

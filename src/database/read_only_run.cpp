@@ -1,0 +1,50 @@
+#include "database/read_only_run.hpp"
+
+#include "database/dialect.hpp"
+#include "database/error.hpp"
+
+namespace vbi::db {
+namespace {
+
+void desfaz(Connection& conn) {
+    try {
+        conn.execute("ROLLBACK");
+    } catch (const DbError&) {
+        // The connection broke; the pool drops it and the first error is the one that matters.
+    }
+}
+
+ResultSet emTransacaoSomenteLeitura(Connection& conn, const BoundStatement& statement, int segundos) {
+    conn.execute(dialect::beginReadOnly());
+    try {
+        conn.execute(dialect::statementTimeout(segundos));
+        ResultSet linhas = conn.runBound(statement);
+        conn.execute("ROLLBACK");
+        return linhas;
+    } catch (...) {
+        desfaz(conn);
+        throw;
+    }
+}
+
+}  // namespace
+
+ResultSet executaSomenteLeitura(Database& db, const Query& query, int segundos) {
+    Lease conn = db.lease();
+    try {
+        try {
+            return emTransacaoSomenteLeitura(*conn, query.bind(), segundos);
+        } catch (const DbError& e) {
+            // As outside a transaction: text parameters whose type the database
+            // could not tell are sent again typed.
+            if (!dialect::isUntypedParameterFailure(e.sqlstate())) throw;
+            return emTransacaoSomenteLeitura(*conn, query.bind(true), segundos);
+        }
+    } catch (const DbError& e) {
+        if (dialect::isStatementTimeout(e.sqlstate()))
+            throw DbError("tempo limite de " + std::to_string(segundos) + " s excedido", e.sqlstate());
+        throw;
+    }
+}
+
+}  // namespace vbi::db
