@@ -3,16 +3,12 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include "base/text.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
 
 namespace vbi::db {
 namespace {
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
 
 // The server's own words: the primary message, then its detail when it has one.
 [[noreturn]] void throwFrom(PGresult* result, PGconn* conn) {
@@ -26,7 +22,7 @@ std::string trimmed(std::string text) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");
     if (result) PQclear(result);
-    throw DbError(trimmed(message), sqlstate, trimmed(primary));
+    throw DbError(std::string(aparado(message)), sqlstate, std::string(aparado(primary)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.hpp"
 #include "base/text_case.hpp"
 #include "notifications/composition.hpp"
 
@@ -11,12 +12,6 @@ namespace vbi::notifications {
 namespace {
 
 constexpr auto kIntervaloProximaExecucao = std::chrono::minutes(1440);
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::vector<std::string> separa(const std::string& text, char separator) {
     std::vector<std::string> items;
@@ -69,7 +64,7 @@ void Despachante::disparaEmail(const db::Row& n, db::DateTime agora) {
         }
         if (n["USER_DEST"].asInt() == 1) {
             for (const std::string& usuario : lista) {
-                const std::string chave = trimmed(usuario);
+                const std::string chave(aparado(usuario));
                 int linha = -1;
                 for (int r = 0; r < usuarios.size() && linha < 0; ++r)
                     if (usuarios.row(r)["SEQ_PLA_USUARIO"].str() == chave) linha = r;

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <thread>
 
+#include "base/text.hpp"
 #include "common/parameters.hpp"
 
 namespace vbi::notifications {
@@ -66,15 +67,6 @@ bool tenta(db::Database& db, long long intencao, const std::optional<Desfecho>& 
 db::DateTime dataHoraZero() {
     using namespace std::chrono;
     return sys_days{year{1899} / December / 30};
-}
-
-std::string cortaTexto(const std::string& text, size_t limit) {
-    size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (startsCharacter && characters++ == limit) return text.substr(0, i);
-    }
-    return text;
 }
 
 void gravaLogNotificacao(db::Database& db, const std::string& status, const std::string& mensagem,

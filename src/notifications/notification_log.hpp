@@ -29,9 +29,6 @@ constexpr size_t kTamanhoMensagem = 200;
 // The "zero" date-time that error rows carry as their next run.
 db::DateTime dataHoraZero();
 
-// The first `limit` characters of a UTF-8 text.
-std::string cortaTexto(const std::string& text, size_t limit);
-
 // Writes one outcome row; `usuario` may be empty.
 void gravaLogNotificacao(db::Database& db, const std::string& status, const std::string& mensagem,
                          const std::string& tipo, db::DateTime proximaExecucao, db::DateTime execucao,

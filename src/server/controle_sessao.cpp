@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/log_files.hpp"
+#include "base/text.hpp"
 #include "common/parameters.hpp"
 #include "database/cluster_lock.hpp"
 #include "database/dialect.hpp"
@@ -48,15 +49,6 @@ long long fechaRegistros(db::Database& db, const Registros& quais) {
 }
 
 }  // namespace
-
-std::string cortaTexto(const std::string& text, size_t caracteres) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && count++ == caracteres) return text.substr(0, i);
-    }
-    return text;
-}
 
 void ControleSessao::registraSessao(const web::Session& session) {
     const web::SessionValues& v = session.values;

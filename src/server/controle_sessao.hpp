@@ -50,7 +50,4 @@ private:
     InstanciaServidor instancia_;
 };
 
-// The text cut to at most `caracteres` characters (not bytes) of UTF-8.
-std::string cortaTexto(const std::string& text, size_t caracteres);
-
 }  // namespace vbi

@@ -23,12 +23,16 @@ TEST(Maiusculas, FoldsAsciiAndLatin1LettersAndKeepsEverythingElse) {
     for (const auto& [texto, esperado] : casos) EXPECT_EQ(maiusculas(texto), esperado) << texto;
 }
 
-TEST(CortaTexto, CountsCharactersAndNeverCutsInsideOne) {
-    EXPECT_EQ(cortaTexto("ação", 2), "aç");
-    EXPECT_EQ(cortaTexto("ação", 4), "ação");
-    EXPECT_EQ(cortaTexto("ação", 10), "ação");
-    EXPECT_EQ(cortaTexto("日本語", 1), "日");
-    EXPECT_EQ(cortaTexto("abc", 0), "");
+TEST(CortaTexto, CutsCharactersNotBytes) {
+    const std::vector<std::tuple<std::string, size_t, std::string>> casos = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"ação", 3, "açã"},           // two-byte letters count once
+        {"€€€", 2, "€€"},             // three-byte characters are never split
+        {"", 200, ""},
+    };
+    for (const auto& [texto, largura, esperado] : casos) EXPECT_EQ(cortaTexto(texto, largura), esperado) << texto;
 }
 
 TEST(Aparado, RemovesBlanksAtBothEndsOnly) {

@@ -196,21 +196,3 @@ TEST_F(Registry, TheSessionLogIsOneFileAMessage) {
 
 }  // namespace
 }  // namespace vbi
-
-namespace vbi {
-namespace {
-
-TEST(CortaTexto, CutsCharactersNotBytes) {
-    const std::vector<std::tuple<std::string, size_t, std::string>> casos = {
-        {"abc", 5, "abc"},
-        {"abc", 3, "abc"},
-        {"abcd", 3, "abc"},
-        {"ação", 3, "açã"},           // two-byte letters count once
-        {"€€€", 2, "€€"},             // three-byte characters are never split
-        {"", 200, ""},
-    };
-    for (const auto& [texto, largura, esperado] : casos) EXPECT_EQ(cortaTexto(texto, largura), esperado) << texto;
-}
-
-}  // namespace
-}  // namespace vbi
