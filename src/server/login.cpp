@@ -6,21 +6,18 @@
 #include "database/error.hpp"
 
 namespace vbi {
+namespace {
 
-std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
-                                         const ServerConfig& config) {
+// The login check itself: nullopt for a wrong login; a database error propagates.
+std::optional<UsuarioValido> confereLogin(const std::string& login, const std::string& senha, db::Database& db,
+                                          const ServerConfig& config) {
     db::Query query(
         "SELECT US.NOME_USUARIO, US.SEQ_PLA_USUARIO, US.SENHA_USUARIO, US.APELIDO AS LOGIN_USUARIO\n"
         "  FROM USUARIOS US      \n"
         " WHERE US.NIVEL_ACESSO <> 'X' \n"
         "   AND UPPER(US.APELIDO) = UPPER(:LOGIN)");
     query.text("LOGIN", semBrancos(login));
-    db::ResultSet rows;
-    try {
-        rows = db.open(query);
-    } catch (const db::DbError&) {
-        return std::nullopt;  // a failing check is a failed login
-    }
+    const db::ResultSet rows = db.open(query);
     if (rows.empty()) return std::nullopt;
 
     const db::Row row = rows.front();
@@ -31,11 +28,26 @@ std::optional<UsuarioValido> validaLogin(const std::string& login, const std::st
     return UsuarioValido{row["SEQ_PLA_USUARIO"].str(), row["LOGIN_USUARIO"].str()};
 }
 
+}  // namespace
+
+std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
+                                         const ServerConfig& config) {
+    try {
+        return confereLogin(login, senha, db, config);
+    } catch (const db::DbError&) {
+        return std::nullopt;  // a failing check is a failed login
+    }
+}
+
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config) {
     std::optional<UsuarioValido> valido;
-    freio.attempt(login, endereco, [&] {
-        valido = validaLogin(login, senha, db, config);
+    freio.attempt(login, endereco, [&]() -> std::optional<bool> {
+        try {
+            valido = confereLogin(login, senha, db, config);
+        } catch (const db::DbError&) {
+            return std::nullopt;  // the password was never compared: no guess to count
+        }
         return valido.has_value();
     });
     return valido;

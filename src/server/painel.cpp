@@ -90,7 +90,7 @@ void PainelControle::login(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     const std::string endereco = web::clientAddress(req, proxies_);
-    if (freio_.attempt(usuario, endereco, [&] { return loginAceito(usuario, req.get_param_value("senha")); })) {
+    if (freio_.attempt(usuario, endereco, [&]() -> std::optional<bool> { return loginAceito(usuario, req.get_param_value("senha")); })) {
         // A new panel token after login, as for the web sessions.
         paineis_.signIn(*sessao);
         kCookiePainel.set(res, sessao->cookieToken(), tls);

@@ -19,7 +19,8 @@ std::string LoginThrottle::keyOf(const std::string& login, const std::string& ad
     return maiusculas(semBrancos(login)) + '\x1f' + address;
 }
 
-bool LoginThrottle::attempt(const std::string& login, const std::string& address, const std::function<bool()>& check) {
+bool LoginThrottle::attempt(const std::string& login, const std::string& address,
+                            const std::function<std::optional<bool>()>& check) {
     const std::string key = keyOf(login, address);
     {
         std::lock_guard lock(mutex_);
@@ -31,13 +32,14 @@ bool LoginThrottle::attempt(const std::string& login, const std::string& address
         }
     }
     // The password check reads the database: outside the lock.
-    const bool valid = check();
+    const std::optional<bool> valid = check();
+    if (!valid) return false;
     std::lock_guard lock(mutex_);
-    if (valid)
+    if (*valid)
         pairs_.erase(key);
     else
         failed(key, Clock::now());
-    return valid;
+    return *valid;
 }
 
 void LoginThrottle::failed(const std::string& key, Clock::time_point now) {

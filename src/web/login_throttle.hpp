@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -25,9 +26,11 @@ public:
     static constexpr std::chrono::seconds kLongestWait{60};
     static constexpr size_t kMaxPairs = 10000;
 
-    // Runs `check` (true when the login is valid) unless the pair must still
-    // wait; answers its result, or false while waiting.
-    bool attempt(const std::string& login, const std::string& address, const std::function<bool()>& check);
+    // Runs `check` unless the pair must still wait; answers its result, or
+    // false while waiting. `check` answers true for a valid login, false for a
+    // wrong one, nullopt when it could not tell (the database was away), which
+    // counts for nothing.
+    bool attempt(const std::string& login, const std::string& address, const std::function<std::optional<bool>()>& check);
 
 private:
     struct Pair {
