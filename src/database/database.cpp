@@ -26,10 +26,10 @@ Lease Database::lease() {
             idle_.pop_back();
         }
     }
-    if (idle && idle->healthy()) return Lease(*this, std::move(idle), true);
+    if (idle && idle->healthy()) return Lease(*this, std::move(idle));
     idle.reset();
     try {
-        return Lease(*this, std::make_unique<Connection>(settings_), false);
+        return Lease(*this, std::make_unique<Connection>(settings_));
     } catch (...) {
         giveBack(nullptr);
         throw;

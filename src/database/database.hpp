@@ -20,21 +20,16 @@ class Database;
 // Exclusive use of one connection until destroyed.
 class Lease {
 public:
-    Lease(Database& owner, std::unique_ptr<Connection> conn, bool reused)
-        : owner_(&owner), conn_(std::move(conn)), reused_(reused) {}
-    Lease(Lease&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)), conn_(std::move(other.conn_)), reused_(other.reused_) {}
+    Lease(Database& owner, std::unique_ptr<Connection> conn) : owner_(&owner), conn_(std::move(conn)) {}
+    Lease(Lease&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), conn_(std::move(other.conn_)) {}
     Lease& operator=(Lease&&) = delete;
     ~Lease();
     Connection& operator*() { return *conn_; }
     Connection* operator->() { return conn_.get(); }
-    // True when the connection sat idle in the pool before this lease.
-    bool reused() const { return reused_; }
 
 private:
     Database* owner_;
     std::unique_ptr<Connection> conn_;
-    bool reused_;
 };
 
 class Database : public Executor {
