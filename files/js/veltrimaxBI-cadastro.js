@@ -68,6 +68,7 @@
       var colunas = config.colunas.map(function (c) {
         var col = { title: c.title, field: c.field, headerSort: false };
         if (c.width) col.width = c.width;
+        else col.minWidth = 120;  // a narrow window scrolls the list rather than cut every name
         if (c.filter) {
           col.headerFilter = 'input';
           col.headerFilterFunc = function () { return true; };  // the server filters

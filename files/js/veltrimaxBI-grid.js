@@ -38,7 +38,9 @@
   function coluna(definicao) {
     var c = Object.assign({}, definicao);
     if (c.columns) c.columns = c.columns.map(coluna);
-    c.titleFormatter = c.titleFormatter ? emTexto(c.titleFormatter) : function (cell) { return comoTexto(cell.getValue()); };
+    // The definition's own title: Tabulator gives a column without one the markup "&nbsp;".
+    c.titleFormatter = c.titleFormatter ? emTexto(c.titleFormatter)
+      : function (cell) { return comoTexto(cell.getColumn().getDefinition().title); };
     if (c.htmlDoServidor) {
       delete c.htmlDoServidor;
       if (!c.formatter) c.formatter = 'html';

@@ -228,23 +228,30 @@
 
   /* ---- commands ---- */
 
+  // The alert boxes (data-alerts) and corner notices (data-growls) come with the first one.
+  function library(name) { return vbi.load(JSON.parse(body.dataset[name] || '[]')); }
+  function fire(options) { return library('alerts').then(function () { return Swal.fire(options); }); }
+
+  // A notice does not hold back the commands after it.
   function growl(c) {
-    if (!notyf) {
-      notyf = new Notyf({
-        position: { x: 'right', y: 'top' },
-        types: [{ type: 'info', background: '#2f7cc0', icon: false }]
-      });
-    }
-    notyf.open({ type: c.kind, message: escapeHtml(c.text), duration: c.ms, dismissible: true });
+    library('growls').then(function () {
+      if (!notyf) {
+        notyf = new Notyf({
+          position: { x: 'right', y: 'top' },
+          types: [{ type: 'info', background: '#2f7cc0', icon: false }]
+        });
+      }
+      notyf.open({ type: c.kind, message: escapeHtml(c.text), duration: c.ms, dismissible: true });
+    });
   }
 
   var handlers = {
     alert: function (c) {
-      return Swal.fire({ icon: c.kind, text: c.text, confirmButtonText: 'OK', allowOutsideClick: false });
+      return fire({ icon: c.kind, text: c.text, confirmButtonText: 'OK', allowOutsideClick: false });
     },
     ask: function (c) {
-      return Swal.fire({ icon: 'question', text: c.text, showCancelButton: true, confirmButtonText: c.confirm || 'Sim',
-                         cancelButtonText: c.cancel || 'Não', allowOutsideClick: false })
+      return fire({ icon: 'question', text: c.text, showCancelButton: true, confirmButtonText: c.confirm || 'Sim',
+                    cancelButtonText: c.cancel || 'Não', allowOutsideClick: false })
         .then(function (r) { return vbi.send(c.screen, c.event, { resposta: r.isConfirmed ? 'sim' : 'nao' }); });
     },
     growl: growl,
@@ -400,8 +407,8 @@
   // The back button asks before leaving the application.
   history.pushState({ vbi: true }, '');
   window.addEventListener('popstate', function () {
-    Swal.fire({ icon: 'question', text: 'Deseja sair do VeltrimaxBI?', showCancelButton: true,
-                confirmButtonText: 'Sim', cancelButtonText: 'Não', allowOutsideClick: false })
+    fire({ icon: 'question', text: 'Deseja sair do VeltrimaxBI?', showCancelButton: true,
+           confirmButtonText: 'Sim', cancelButtonText: 'Não', allowOutsideClick: false })
       .then(function (r) {
         if (r.isConfirmed) { leaving = true; history.back(); }
         else history.pushState({ vbi: true }, '');

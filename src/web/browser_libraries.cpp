@@ -13,6 +13,8 @@ struct Definition {
 
 const std::map<Library, Definition>& definitions() {
     static const std::map<Library, Definition> table = {
+        {Library::Alerts, {{}, {"/files/vendor/sweetalert2/dist/sweetalert2.all.min.js"}}},
+        {Library::Growls, {{}, {"/files/vendor/notyf/notyf.min.css", "/files/vendor/notyf/notyf.min.js"}}},
         {Library::Icons, {{}, {"/files/vendor/bootstrap-icons/font/bootstrap-icons.min.css"}}},
         {Library::BootstrapScript, {{}, {"/files/vendor/bootstrap/dist/js/bootstrap.bundle.min.js"}}},
         {Library::JQuery, {{}, {"/files/vendor/jquery/dist/jquery.min.js"}}},

@@ -9,6 +9,8 @@
 namespace vbi::web {
 
 enum class Library {
+    Alerts,           // SweetAlert2: the runtime's alert boxes and questions, at the first one
+    Growls,           // Notyf: the runtime's corner notices, at the first one
     Icons,            // bootstrap-icons
     BootstrapScript,  // Bootstrap's script: tabs, drop-downs, collapses
     JQuery,

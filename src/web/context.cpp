@@ -1,5 +1,6 @@
 #include "web/context.hpp"
 
+#include "web/browser_libraries.hpp"
 #include "web/session_store.hpp"
 #include "web/templates.hpp"
 

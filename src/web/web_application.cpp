@@ -9,6 +9,7 @@
 
 #include "common/secret_compare.hpp"
 #include "database/error.hpp"
+#include "web/browser_libraries.hpp"
 #include "web/errors.hpp"
 #include "web/signed_token.hpp"
 #include "web/platform.hpp"
@@ -190,6 +191,8 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     data.set("scripts", scripts);
     data.set("page", std::to_string(session->newPage()));
     data.set("version", assetVersion_);
+    data.set("alerts", nlohmann::json(libraryFiles({Library::Alerts})).dump());
+    data.set("growls", nlohmann::json(libraryFiles({Library::Growls})).dump());
     data.set("csrf", ended ? std::string() : session->csrfToken());
     data.set("commands", commands.list().dump());
     data.set("celular", session->values.PlataformaCliente.celular);

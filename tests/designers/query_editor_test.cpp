@@ -119,7 +119,7 @@ TEST_F(EditorConsultas, TypedFieldsAndTheTextAreSavedAndComeBack) {
 
     // A label typed and left without "Salvar" is written when the window closes.
     web::Screen& reaberto = abreEditor(id, "Vendas por cliente");
-    const std::string pagina = comandos.list()[0]["html"];
+    const std::string pagina = comandos.list().back()["html"];  // after the libraries it brings
     EXPECT_NE(pagina.find(">SELECT 1</textarea>"), std::string::npos);  // the text was stored before the fields failed
     EXPECT_NE(pagina.find("\"DESC_CAMPO\":\"Cliente\""), std::string::npos);
     envia(reaberto, "campoEditado", {}, {{"id", std::to_string(total)}, {"campo", "DESC_CAMPO"}, {"valor", "Total (R$)"}});

@@ -96,6 +96,8 @@ try {
   const campos = janela.locator('[data-lista-campos]');
   await campos.locator('.tabulator-row').first().waitFor();
   assert.deepEqual(await campos.locator('.tabulator-cell[tabulator-field=CAMPO]').allTextContents(), [ALIAS, 'LONGO']);
+  // A column without a title (the drag handle's) shows none.
+  assert.deepEqual(await campos.locator('.tabulator-col-title').allTextContents(), ['', 'Campo', 'Descrição', 'Tipo', 'Ações']);
   await janela.locator('.vbi-window-close').click();
   await janela.waitFor({ state: 'detached' });
 

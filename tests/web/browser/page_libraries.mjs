@@ -25,16 +25,17 @@ try {
     '/files/css/veltrimaxBI.css',
     '/files/js/veltrimaxBI-runtime.js',
     '/files/vendor/bootstrap/dist/css/bootstrap.min.css',
-    '/files/vendor/notyf/notyf.min.css',
-    '/files/vendor/notyf/notyf.min.js',
-    '/files/vendor/sweetalert2/dist/sweetalert2.all.min.js',
   ], 'the login form: the runtime and its styles');
 
-  // The runtime's own alert box works without anything more.
+  // The alert box comes with the first alert, once.
   await page.locator('input[name=usuario]').fill(user);
-  await page.locator('input[name=senha]').fill('errada');
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.swal2-confirm').click();
+  for (let attempt = 0; attempt < 2; attempt++) {
+    await page.locator('input[name=senha]').fill('errada');
+    await page.getByRole('button', { name: 'Login' }).click();
+    await page.locator('.swal2-confirm').click();
+    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
+  }
+  assert.equal(named(await loaded(), 'sweetalert2').length, 1, 'the alert box, once');
   await page.locator('input[name=senha]').fill(password);
   await page.getByRole('button', { name: 'Login' }).click();
   await page.locator('.vbi-main').waitFor();
