@@ -230,7 +230,10 @@
 
   // The alert boxes (data-alerts) and corner notices (data-growls) come with the first one.
   function library(name) { return vbi.load(JSON.parse(body.dataset[name] || '[]')); }
-  function fire(options) { return library('alerts').then(function () { return Swal.fire(options); }); }
+  // heightAuto off: the page is as high as the window, and a box must not shrink it behind itself.
+  function fire(options) {
+    return library('alerts').then(function () { return Swal.fire(Object.assign({ heightAuto: false }, options)); });
+  }
 
   // A notice does not hold back the commands after it.
   function growl(c) {

@@ -29,6 +29,8 @@ try {
   await page.keyboard.press('F10');
   await page.locator('.swal2-popup').waitFor();
   assert.equal(await swalText(), 'Usuário ou Senha Inválidos!');
+  assert.equal(await page.evaluate(() => document.querySelector('.vbi-login-area').offsetHeight), 800,
+               'the form stays as high as the window behind the box');
   await pressOk();
   if (shots) await page.screenshot({ path: `${shots}/login.png` });
 
