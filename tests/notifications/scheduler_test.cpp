@@ -104,7 +104,7 @@ TEST_F(Scheduler, AnUnreadableTimeSkipsOnlyItsNotificationAndIsLoggedEveryTick) 
         notification({{"TIMER_DIARIO", um}, {"HORA_ESPECIFICA", texto("25:00:00")}}),
     };
     // Written last, so that the walk meets it after the broken ones.
-    const long long sound = notification({{"TIMER_HORAS", um}, {"HORA_ESPECIFICA", texto("ignorada: não é diária")}});
+    const long long sound = notification({{"TIMER_HORAS", um}, {"HORA_ESPECIFICA", texto("meio-dia")}});
 
     EXPECT_NO_THROW(walk("2026-03-02 09:00:00", "2026-03-02 09:02:00"));
     spdlog::default_logger()->sinks().pop_back();
