@@ -32,11 +32,7 @@ protected:
     }
 
     static Browser loggedIn(const std::string& user, const std::string& password) {
-        Browser b(server_->port());
-        b.open();
-        b.login(user, password);
-        b.open();
-        return b;
+        return Browser::loggedIn(server_->port(), user, password);
     }
     // 204 while the browser's session is live, 401 once it is gone.
     static int live(const Browser& b) {

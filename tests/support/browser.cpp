@@ -33,6 +33,14 @@ Browser::Browser(int port, std::string userAgent) : client_("127.0.0.1", port), 
     client_.set_read_timeout(60, 0);
 }
 
+Browser Browser::loggedIn(int port, const std::string& usuario, const std::string& senha, std::string userAgent) {
+    Browser b(port, std::move(userAgent));
+    b.open();
+    b.login(usuario, senha);
+    b.open();
+    return b;
+}
+
 httplib::Headers Browser::headers(bool withCsrf) const {
     httplib::Headers h = extra_;
     h.emplace("User-Agent", userAgent_);

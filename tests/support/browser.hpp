@@ -26,6 +26,9 @@ struct Answer {
 class Browser {
 public:
     explicit Browser(int port, std::string userAgent = kDesktopAgent);
+    // A browser that loaded the login form, logged in and loaded its main window.
+    static Browser loggedIn(int port, const std::string& usuario, const std::string& senha,
+                            std::string userAgent = kDesktopAgent);
 
     // Loads a page (following redirects); answers the HTTP status.
     int open(const std::string& path = "/");

@@ -45,11 +45,7 @@ protected:
         return r ? r->status : -1;
     }
     static Browser loggedIn(const std::string& user, const std::string& password) {
-        Browser b(port());
-        b.open();
-        b.login(user, password);
-        b.open();
-        return b;
+        return Browser::loggedIn(port(), user, password);
     }
 
     static test::TestDatabase* database_;

@@ -48,11 +48,7 @@ protected:
 
     static Browser browser(const char* agent = test::kDesktopAgent) { return Browser(server_->port(), agent); }
     static Browser loggedIn(const std::string& user, const std::string& password) {
-        Browser b = browser();
-        b.open();
-        b.login(user, password);
-        b.open();
-        return b;
+        return Browser::loggedIn(server_->port(), user, password);
     }
 
     static test::TestDatabase* database_;
