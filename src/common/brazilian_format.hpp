@@ -16,6 +16,13 @@ std::string numeroSemFormato(std::string_view databaseText);
 // The "#,##0.00" pattern: thousands point, two decimals ("1.234,50").
 std::string numeroDuasCasas(double value);
 
+// A number as the database sends it, rounded to `casas` decimals half away
+// from zero on its exact digits (never through a double: "1.005" gives
+// "1,01"), with a thousands point and a decimal comma; a result of zero never
+// carries a minus sign. Text that is not a number ("NaN", "Infinity") is
+// returned as it is; an empty text (NULL) stays empty.
+std::string numeroArredondado(std::string_view databaseText, int casas);
+
 // "dd/mm/yyyy hh:mm:ss"; only "dd/mm/yyyy" when the time is midnight.
 std::string dataHoraTexto(db::DateTime value);
 

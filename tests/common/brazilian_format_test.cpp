@@ -22,6 +22,33 @@ TEST(BrazilianFormat, TwoDecimalsWithThousandsPoint) {
     for (const auto& [in, out] : cases) EXPECT_EQ(numeroDuasCasas(in), out) << in;
 }
 
+TEST(BrazilianFormat, RoundedFromTheExactDigitsHalfAwayFromZero) {
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"1.005", 2, "1,01"},          // a double would hold 1.00499...
+        {"2.5", 0, "3"},
+        {"-2.5", 0, "-3"},
+        {"0.5", 2, "0,50"},
+        {"1234", 0, "1.234"},
+        {"1234", 2, "1.234,00"},
+        {"1234567.891", 2, "1.234.567,89"},
+        {"1234567.6", 0, "1.234.568"},
+        {"999.995", 2, "1.000,00"},    // the carry reaches a new digit and a new group
+        {"-999.5", 0, "-1.000"},
+        {"-0.001", 2, "0,00"},         // never "-0,00"
+        {"-0.4", 0, "0"},
+        {".5", 0, "1"},
+        {"0.00", 2, "0,00"},
+        {"123456789012345678.49", 0, "123.456.789.012.345.678"},
+        {"1.5e3", 2, "1.500,00"},
+        {"1.5e-3", 2, "0,00"},
+        {"5E-3", 2, "0,01"},
+        {"NaN", 2, "NaN"},
+        {"Infinity", 0, "Infinity"},
+        {"", 2, ""},                   // NULL
+    };
+    for (const auto& [in, casas, out] : cases) EXPECT_EQ(numeroArredondado(in, casas), out) << in << " / " << casas;
+}
+
 TEST(BrazilianFormat, DateTimesDayFirstAndMidnightWithoutTime) {
     EXPECT_EQ(dataHoraTexto(*db::parseIsoDateTime("2026-03-07 08:05:09")), "07/03/2026 08:05:09");
     EXPECT_EQ(dataHoraTexto(*db::parseIsoDateTime("2026-12-31")), "31/12/2026");
