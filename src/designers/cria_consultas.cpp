@@ -56,7 +56,9 @@ void TfmCriaConsultas::create(web::Context& ctx) {
     db::Query consulta("SELECT ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO FROM CADCONSULTA WHERE ID = :ID");
     consulta.text("ID", idConsulta_);
     const db::ResultSet linha = ctx.db().open(consulta);
-    if (!linha.empty()) sql_ = linha.front()["QUERY"].str();
+    // A query deleted since it was chosen has nothing to edit.
+    if (linha.empty()) throw web::UserError("Nenhuma consulta selecionada!");
+    sql_ = linha.front()["QUERY"].str();
 }
 
 std::string TfmCriaConsultas::render(web::Context& ctx) {

@@ -2,6 +2,7 @@
 // column filters, the SQL viewer, the way into the editor, the delete guards
 // and the test run of a row.
 #include "designer_fixture.hpp"
+#include "web/errors.hpp"
 
 namespace vbi::test {
 namespace {
@@ -125,6 +126,16 @@ TEST_F(CatalogoConsultas, AQueryUsedByAnIndicatorIsNotDeleted) {
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CADCONSULTA"), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CONSULTACAMPO"), 1);
     EXPECT_EQ(listadas(), Textos{"Usada"});
+
+    // The deleted query was the one chosen: the editor refuses to open on it
+    // (the web layer shows the refusal in an error box).
+    try {
+        envia(tela, "btnAlterarConsultaClick");
+        ADD_FAILURE() << "the editor opened on a deleted query";
+    } catch (const web::UserError& e) {
+        EXPECT_STREQ(e.what(), "Nenhuma consulta selecionada!");
+    }
+    for (const web::Screen* s : session_->screens()) EXPECT_NE(s->className(), "TfmCriaConsultas");
 }
 
 TEST_F(CatalogoConsultas, DeletingAQueryDeletesItsOwnFieldsWithItOrNothing) {
