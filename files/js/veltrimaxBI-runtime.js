@@ -218,11 +218,24 @@
     fill(win.querySelector('.vbi-window-body'), c.html);
   }
 
+  // What the browser made for the screens inside an element that leaves the
+  // page (charts, grids, observers, their functions) goes with it.
+  function forget(root) {
+    if (!root) return;
+    if (vbi.widgets) vbi.widgets.disposeWithin(root);
+    if (root.id) delete vbi.telas[root.id];
+    root.querySelectorAll('.vbi-screen[id]').forEach(function (s) { delete vbi.telas[s.id]; });
+  }
+
   function closeScreen(screenId) {
     var win = document.querySelector('[data-window="' + screenId + '"]');
+    var pane = document.querySelector('[data-pane="' + screenId + '"]');
+    var el = document.getElementById(screenId);
+    forget(win);
+    forget(pane);
+    forget(el);
     if (win) win.remove();
     removeTab(screenId);
-    var el = document.getElementById(screenId);
     if (el) el.remove();
   }
 
@@ -268,8 +281,11 @@
     close: function (c) { closeScreen(c.screen); },
     replace: function (c) {
       var el = document.getElementById(c.screen);
-      if (el) replaceElement(el, c.html);
+      if (!el) return;
+      forget(el);
+      replaceElement(el, c.html);
     },
+    widget: function (c) { if (vbi.widgets) vbi.widgets.command(c); },
     download: function (c) {
       var a = document.createElement('a');
       a.href = c.url;

@@ -35,6 +35,12 @@ const std::map<Library, Definition>& definitions() {
           {"/files/vendor/codemirror/lib/codemirror.css", "/files/vendor/codemirror/lib/codemirror.js",
            "/files/vendor/codemirror/mode/sql/sql.js", "/files/js/veltrimaxBI-sql.js"}}},
         {Library::Catalog, {{Library::Grid, Library::Icons}, {"/files/js/veltrimaxBI-cadastro.js"}}},
+        {Library::Widgets, {{}, {"/files/js/veltrimaxBI-widgets.js"}}},
+        {Library::CardWidget, {{Library::Widgets}, {"/files/js/widgets/card.js"}}},
+        {Library::ChartWidget, {{Library::Widgets}, {"/files/vendor/echarts/dist/echarts.min.js", "/files/js/widgets/chart.js"}}},
+        {Library::CircleWidget, {{Library::Widgets, Library::Circle}, {"/files/js/widgets/circle.js"}}},
+        {Library::TableWidget, {{Library::Widgets, Library::Grid, Library::Icons}, {"/files/js/widgets/table.js"}}},
+        {Library::Movable, {{Library::Widgets}, {"/files/vendor/interactjs/dist/interact.min.js"}}},
     };
     return table;
 }

@@ -24,6 +24,12 @@ enum class Library {
     Combo,            // Tom Select
     SqlEditor,        // CodeMirror with its SQL mode, and vbi.sql
     Catalog,          // the catalogue screens' list, buttons and fields
+    Widgets,          // vbi.widgets: the registry of widget kinds (init, update, resize, dispose)
+    CardWidget,       // the card
+    ChartWidget,      // the chart, on Apache ECharts
+    CircleWidget,     // the progress circle, on the circle-progress plug-in
+    TableWidget,      // the table, on the grid
+    Movable,          // interact.js: widgets dragged and resized by the user
 };
 
 // The files ("/files/...") of the libraries and of those they need, each once,

@@ -73,14 +73,37 @@ void Commands::download(const std::string& url) { add({{"cmd", "download"}, {"ur
 
 void Commands::script(const std::string& code) { add({{"cmd", "script"}, {"code", code}}); }
 
-void Commands::navigate(const std::string& url) { add({{"cmd", "navigate"}, {"url", url}}); }
-
-bool Commands::navigates() const {
-    for (const nlohmann::json& command : list_)
-        if (command.value("cmd", "") == "navigate") return true;
-    return false;
+void Commands::navigate(const std::string& url) {
+    add({{"cmd", "navigate"}, {"url", url}});
+    navigates_ = true;
 }
 
-std::string Commands::toJson() const { return nlohmann::json{{"commands", list_}}.dump(); }
+void Commands::widget(const std::string& op, const std::string& widgetId, const std::string& kind,
+                      const std::string& screenId, const std::string& data) {
+    std::string text = nlohmann::json{{"cmd", "widget"}, {"op", op}, {"id", widgetId}, {"kind", kind}, {"screen", screenId}}.dump();
+    text.pop_back();  // the closing brace: the data goes in as written
+    text += ",\"data\":";
+    text += data.empty() ? "null" : data;
+    text += '}';
+    texts_.push_back(std::move(text));
+}
+
+std::string Commands::arrayJson() const {
+    size_t size = 2;
+    for (const std::string& text : texts_) size += text.size() + 1;
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (size_t i = 0; i < texts_.size(); ++i) {
+        if (i > 0) out += ',';
+        out += texts_[i];
+    }
+    out += ']';
+    return out;
+}
+
+nlohmann::json Commands::list() const { return nlohmann::json::parse(arrayJson()); }
+
+std::string Commands::toJson() const { return "{\"commands\":" + arrayJson() + "}"; }
 
 }  // namespace vbi::web

@@ -46,14 +46,24 @@ public:
     void script(const std::string& code);            // server-built script only
     void navigate(const std::string& url);           // leaves the page (logout, session gone)
 
-    bool empty() const { return list_.empty(); }
-    bool navigates() const;
-    const nlohmann::json& list() const { return list_; }
+    // A widget on a screen (see files/js/veltrimaxBI-widgets.js): "init" draws
+    // it in its frame, "update" gives it new data, "dispose" frees it. `data`
+    // is JSON text the widget wrote itself (large tables are written once, not
+    // built as a tree and dumped again).
+    void widget(const std::string& op, const std::string& widgetId, const std::string& kind,
+                const std::string& screenId, const std::string& data);
+
+    bool empty() const { return texts_.empty(); }
+    bool navigates() const { return navigates_; }
+    // The commands as a JSON array (a copy, for tests and the page).
+    nlohmann::json list() const;
+    std::string arrayJson() const;
     std::string toJson() const;
 
 private:
-    void add(nlohmann::json command) { list_.push_back(std::move(command)); }
-    nlohmann::json list_ = nlohmann::json::array();
+    void add(const nlohmann::json& command) { texts_.push_back(command.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
+    std::vector<std::string> texts_;  // each command as JSON text, in order
+    bool navigates_ = false;
 };
 
 }  // namespace vbi::web

@@ -25,6 +25,7 @@ Screen& Context::openTab(const std::string& form, const std::string& caption, st
     const std::string body = html(tab);
     commands_.load(libraryFiles(tab.libraries()));
     commands_.openTab(tab.id(), caption, body, true);
+    tab.shown(*this);
     return tab;
 }
 
@@ -34,6 +35,7 @@ Screen& Context::openWindow(std::unique_ptr<Screen> screen, const std::string& c
     const std::string body = html(window);
     commands_.load(libraryFiles(window.libraries()));
     commands_.openWindow(window.id(), title, body, size);
+    window.shown(*this);
     return window;
 }
 

@@ -46,7 +46,10 @@ public:
     Screen& setPage(std::unique_ptr<Screen> screen, const std::string& className);
     void activate(const Screen& tab) { commands_.activateTab(tab.id()); }
     // Sends the screen's HTML again.
-    void refresh(Screen& screen) { commands_.replace(screen.id(), html(screen)); }
+    void refresh(Screen& screen) {
+        commands_.replace(screen.id(), html(screen));
+        screen.shown(*this);
+    }
     // Frees the screen and what it opened, and removes them from the page.
     void close(Screen& screen);
     // Frees every screen of the session.

@@ -63,6 +63,9 @@ public:
     virtual void create(Context&) {}
     // The screen's HTML; the layer wraps it in the screen's root element.
     virtual std::string render(Context& ctx) = 0;
+    // After its HTML went to the browser (opened in a tab or window, or sent
+    // again): the parts its script drives (widgets) are started here.
+    virtual void shown(Context&) {}
     // Before the screen is freed (tab or window closed, session ended).
     virtual void closing(Context&) {}
     // After a window this screen opened was closed, while this screen stays.

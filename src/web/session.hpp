@@ -66,6 +66,9 @@ public:
     Screen& adopt(std::unique_ptr<Screen> screen, const std::string& className, Placement placement,
                   const std::string& caption, const Screen* opener, std::optional<long long> grantOption);
     Screen* find(const std::string& screenId) const;
+    // An element id no other element of the session's pages carries (widgets:
+    // one indicator shown twice, or in a page and a preview at once, gets two).
+    std::string newElementId(const std::string& prefix) { return prefix + std::to_string(nextScreenNumber_++); }
     Screen* findTab(const std::string& caption) const;
     // The screen and every screen it opened, most recent first.
     std::vector<Screen*> withDescendants(const Screen& screen) const;

@@ -194,7 +194,7 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     data.set("alerts", nlohmann::json(libraryFiles({Library::Alerts})).dump());
     data.set("growls", nlohmann::json(libraryFiles({Library::Growls})).dump());
     data.set("csrf", ended ? std::string() : session->csrfToken());
-    data.set("commands", commands.list().dump());
+    data.set("commands", commands.arrayJson());
     data.set("celular", session->values.PlataformaCliente.celular);
     data.set("ended", ended);
     data.set("pageClass", pageScreen ? "vbi-page-" + pageScreen->className() : std::string("vbi-page-encerrada"));

@@ -1,0 +1,101 @@
+/* vbi.widgets: the widgets the server places on screens. Each kind (card,
+ * chart, circle, table; files/js/widgets/) defines init, update, resize and
+ * dispose; the server's "widget" commands start a widget in its frame, give it
+ * new data, and free it. A widget whose screen, tab or window leaves the page
+ * is freed with it (the runtime calls disposeWithin), so no chart, grid or
+ * observer outlives what it was drawn in. */
+(function () {
+  'use strict';
+
+  var vbi = window.vbi = window.vbi || {};
+  if (vbi.widgets) return;
+
+  var kinds = {};
+  var live = {};  // by element id: { kind, el, screen, state, observer, send }
+
+  function dispose(id) {
+    var w = live[id];
+    if (!w) return;
+    delete live[id];
+    if (w.observer) w.observer.disconnect();
+    if (w.movable && window.interact) window.interact(w.el).unset();
+    try { kinds[w.kind].dispose(w.state, w); } catch (e) { /* the element may be gone already */ }
+  }
+
+  // Sizes sent as the user lets go; moves as left/top inside the container.
+  function makeMovable(w) {
+    var el = w.el;
+    w.movable = true;
+    window.interact(el)
+      .draggable({
+        modifiers: [window.interact.modifiers.restrictRect({ restriction: 'parent' })],
+        listeners: {
+          move: function (ev) {
+            el.style.left = (parseFloat(el.style.left) || 0) + ev.dx + 'px';
+            el.style.top = (parseFloat(el.style.top) || 0) + ev.dy + 'px';
+          },
+          end: function () { w.send('move', { x: String(parseFloat(el.style.left) || 0), y: String(parseFloat(el.style.top) || 0) }); }
+        }
+      })
+      .resizable({
+        edges: { right: true, bottom: true, left: false, top: false },
+        modifiers: [window.interact.modifiers.restrictSize({ min: { width: 120, height: 80 } })],
+        listeners: {
+          move: function (ev) {
+            el.style.width = ev.rect.width + 'px';
+            el.style.height = ev.rect.height + 'px';
+          },
+          end: function () { w.send('resize', { w: String(el.offsetWidth), h: String(el.offsetHeight) }); }
+        }
+      });
+  }
+
+  function init(c) {
+    var el = document.getElementById(c.id);
+    var kind = kinds[c.kind];
+    if (!el || !kind) return;
+    dispose(c.id);
+    var w = { id: c.id, kind: c.kind, el: el, screen: c.screen };
+    w.send = function (evento, params) {
+      return vbi.send(w.screen, 'widget', Object.assign({ widget: w.id, evento: evento }, params || {}));
+    };
+    w.state = kind.init(el, c.data, w);
+    live[c.id] = w;
+    if (window.ResizeObserver && kind.resize) {
+      var pending = null;
+      w.observer = new ResizeObserver(function () {
+        if (pending) return;
+        pending = requestAnimationFrame(function () {
+          pending = null;
+          if (live[w.id] === w) kind.resize(w.state, w);
+        });
+      });
+      w.observer.observe(el);
+    }
+    if (el.hasAttribute('data-movable') && window.interact) makeMovable(w);
+  }
+
+  vbi.widgets = {
+    define: function (kind, implementation) { kinds[kind] = implementation; },
+    command: function (c) {
+      if (c.op === 'init') init(c);
+      else if (c.op === 'update') {
+        var w = live[c.id];
+        if (w) kinds[w.kind].update(w.state, c.data, w);
+      } else if (c.op === 'dispose') {
+        dispose(c.id);
+        var el = document.getElementById(c.id);
+        if (el) el.remove();
+      }
+    },
+    disposeWithin: function (root) {
+      Object.keys(live).forEach(function (id) {
+        var el = live[id].el;
+        if (root === el || root.contains(el)) dispose(id);
+      });
+    },
+    // For tests and tools: the ids of the live widgets, and a widget's own state.
+    ids: function () { return Object.keys(live); },
+    state: function (id) { return live[id] ? live[id].state : null; }
+  };
+})();

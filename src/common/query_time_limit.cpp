@@ -1,0 +1,16 @@
+#include "common/query_time_limit.hpp"
+
+#include "database/test_run.hpp"
+
+namespace vbi {
+
+int tempoLimiteConsulta(const ServerConfig& config) {
+    try {
+        const int segundos = std::stoi(config.setting("TempoLimiteTesteSQL", "30"));
+        return segundos > 0 ? segundos : db::LimitesTeste::kTempoLimitePadrao;
+    } catch (const std::exception&) {
+        return db::LimitesTeste::kTempoLimitePadrao;
+    }
+}
+
+}  // namespace vbi

@@ -1,0 +1,69 @@
+#pragma once
+// The query that feeds the widgets of a page: one per catalogue query the
+// page shows, shared by every widget on it, so that one run refreshes them
+// all with the same rows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/database.hpp"
+#include "widgets/field_formats.hpp"
+
+namespace vbi::widgets {
+
+// How the browser orders a column when its title is clicked, without asking
+// the database again.
+enum class Ordenacao { Texto, Numero, Data };
+
+class QueryIndicador {
+public:
+    // `nome`: "query_" + ID_CONSULTA + "_" + the running number of the row
+    // that created it; `formatos`: the fields of the catalogue query.
+    QueryIndicador(std::string nome, std::string idConsulta, std::string sql, FormatosConsulta formatos);
+
+    const std::string& nome() const { return nome_; }
+    const std::string& idConsulta() const { return idConsulta_; }
+    // The statement with its parameter values, to set them before `abre`.
+    db::Query& query() { return query_; }
+    const db::Query& query() const { return query_; }
+    bool temParametro(const std::string& nome) const;
+
+    // Runs the statement read-only under a time-out, then gives the columns
+    // their display formats and sort orders. Throws db::DbError and keeps the
+    // rows it had.
+    void abre(db::Database& db, int segundos);
+    bool aberta() const { return aberta_; }
+    const db::ResultSet& linhas() const { return linhas_; }
+
+    // A value as the widgets show it (the display format of its field).
+    std::string exibido(int linha, int coluna) const;
+    FormatoCampo formato(int coluna) const { return formatos_[static_cast<size_t>(coluna)]; }
+    Ordenacao ordenacao(int coluna) const { return ordenacoes_[static_cast<size_t>(coluna)]; }
+
+private:
+    std::string nome_;
+    std::string idConsulta_;
+    db::Query query_;
+    FormatosConsulta campos_;
+    db::ResultSet linhas_;
+    bool aberta_ = false;
+    std::vector<FormatoCampo> formatos_;   // by column of the open result
+    std::vector<Ordenacao> ordenacoes_;
+
+    friend void aplicaFormatoCampos(QueryIndicador& query);
+    friend void criaIndicesOrdenacao(QueryIndicador& query);
+};
+
+// The display formats of the open result's columns: a column takes the format
+// of the field of exactly its name, when its kind fits the format.
+void aplicaFormatoCampos(QueryIndicador& query);
+// Every column's sort order for the browser: numbers by value, dates by date,
+// the rest as text.
+void criaIndicesOrdenacao(QueryIndicador& query);
+
+// The page's query for that catalogue query, if one was made; the match is on
+// the ID itself (query 1 never takes the query of 12).
+QueryIndicador* localizaQueryConsulta(const std::vector<std::unique_ptr<QueryIndicador>>& queries,
+                                      const std::string& idConsulta);
+
+}  // namespace vbi::widgets

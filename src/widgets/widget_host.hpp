@@ -1,0 +1,94 @@
+#pragma once
+// The widgets of one screen (a dashboard, a drill-down tab, an editor's
+// canvas or preview) and the queries behind them: one query per catalogue
+// query, shared by its widgets, so that one run refreshes all of them in the
+// same response. The screen routes its "widget" events here; every widget
+// id, column, row or point an event names is checked against what this host
+// sent.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/context.hpp"
+#include "widgets/card_widget.hpp"
+#include "widgets/chart_widget.hpp"
+#include "widgets/circle_widget.hpp"
+#include "widgets/table_widget.hpp"
+
+namespace vbi::widgets {
+
+struct OpcoesWidget {
+    Geometria geometria;     // a zero size takes the widget's own
+    bool movel = false;      // dragged and resized by the user
+    bool semDados = false;   // drawn empty: the query is made but not run
+};
+
+// What a click on a widget hands to the page (drill-down).
+struct Clique {
+    std::string campo;       // the column clicked (a table) or the grouper's (a chart)
+    std::string valor;       // the value as the database holds it
+    std::string serie;       // a chart's series name
+    std::string valorSerie;  // a chart point's value
+};
+
+class WidgetHost {
+public:
+    explicit WidgetHost(std::string screenId) : screenId_(std::move(screenId)) {}
+
+    // Opens one indicator: its items, the page's query for its catalogue query
+    // (made, given its parameters' defaults and run when the page has none),
+    // and the widget its TP_INDICADOR names. None for another type. A query
+    // that fails to run throws UserError "Erro ao abrir query do indicador: "
+    // with the database's message, and nothing is kept.
+    Widget* abreIndicador(web::Context& ctx, const DefinicaoIndicador& definicao, const OpcoesWidget& opcoes);
+    // A real-time filter card (a dashboard filter typed in place).
+    TCardBI& abreCardFiltro(web::Context& ctx, const std::string& idFiltro, const std::string& titulo,
+                            const std::string& dica, const OpcoesWidget& opcoes);
+
+    // The widget's frame, once, where the screen places it.
+    std::string moldura(const Widget& widget) const;
+    // After the frames reached the browser (Screen::shown): each widget's
+    // library, then its data.
+    void iniciaTodos(web::Context& ctx);
+    void inicia(web::Context& ctx, const Widget& widget);
+    // Runs the query again and updates every widget on it.
+    void executa(web::Context& ctx, QueryIndicador& query);
+    // Frees a widget (its frame leaves the page with it) or all of them.
+    void fecha(web::Context& ctx, const Widget& widget);
+    void fechaTodos(web::Context& ctx);
+
+    // The screen's "widget" event: "resize", "move", "serie" (a chart
+    // point), "clique" (a table cell), "filtro" and "limpaFiltros" (a
+    // table's column filters), "filtra" (a filter card's value).
+    void evento(web::Context& ctx, const web::Event& e);
+
+    const std::vector<std::unique_ptr<Widget>>& widgets() const { return widgets_; }
+    const std::vector<std::unique_ptr<QueryIndicador>>& queries() const { return queries_; }
+    Widget* widget(const std::string& elementId) const;
+
+    // The page's own parameter values (dashboard filters), given to a query
+    // after its defaults whenever they are set again.
+    std::function<void(web::Context&, QueryIndicador&)> aplicaFiltrosDaPagina;
+    std::function<void(web::Context&, Widget&, const Clique&)> aoClicar;
+    std::function<void(web::Context&, Widget&)> aoMover;  // after "resize" or "move"
+    std::function<void(web::Context&, TCardBI&, const std::string& valor)> aoFiltrarCard;
+
+private:
+    QueryIndicador& queryDe(web::Context& ctx, const DefinicaoIndicador& definicao, bool executar);
+    void parametrosIniciais(web::Context& ctx, QueryIndicador& query);
+    void filtroColuna(web::Context& ctx, TTableBI& tabela, const web::Event& e);
+    void limpaFiltros(web::Context& ctx, TTableBI& tabela);
+    void atualiza(web::Context& ctx, const QueryIndicador& query);
+
+    std::string screenId_;
+    int linhas_ = 0;  // the running number of the rows opened
+    std::vector<std::unique_ptr<QueryIndicador>> queries_;
+    std::vector<std::unique_ptr<Widget>> widgets_;
+    std::map<std::string, FormatosConsulta> formatos_;  // read once per page, by ID_CONSULTA
+    // What each table's filter boxes hold, by widget and column field.
+    std::map<std::string, std::map<std::string, std::string>> filtrosColuna_;
+};
+
+}  // namespace vbi::widgets
