@@ -97,7 +97,7 @@ QueryIndicador& WidgetHost::queryDe(web::Context& ctx, const DefinicaoIndicador&
         try {
             query->abre(ctx.db(), tempoLimiteConsulta(ctx.config()));
         } catch (const db::DbError& erro) {
-            throw web::UserError("Erro ao abrir query do indicador: " + std::string(erro.what()));
+            throw ErroQueryIndicador(erro.what());
         }
     }
     queries_.push_back(std::move(query));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "web/context.hpp"
+#include "web/errors.hpp"
 #include "widgets/card_widget.hpp"
 #include "widgets/chart_widget.hpp"
 #include "widgets/circle_widget.hpp"
@@ -23,6 +24,18 @@ struct OpcoesWidget {
     Geometria geometria;     // a zero size takes the widget's own
     bool movel = false;      // dragged and resized by the user
     bool semDados = false;   // drawn empty: the query is made but not run
+};
+
+// A query that failed to run: the user reads "Erro ao abrir query do
+// indicador: " and the database's message.
+class ErroQueryIndicador : public web::UserError {
+public:
+    explicit ErroQueryIndicador(const std::string& detalhe)
+        : web::UserError("Erro ao abrir query do indicador: " + detalhe), detalhe_(detalhe) {}
+    const std::string& detalhe() const { return detalhe_; }
+
+private:
+    std::string detalhe_;
 };
 
 // What a click on a widget hands to the page (drill-down).
@@ -40,8 +53,7 @@ public:
     // Opens one indicator: its items, the page's query for its catalogue query
     // (made, given its parameters' defaults and run when the page has none),
     // and the widget its TP_INDICADOR names. None for another type. A query
-    // that fails to run throws UserError "Erro ao abrir query do indicador: "
-    // with the database's message, and nothing is kept.
+    // that fails to run throws ErroQueryIndicador, and nothing is kept.
     Widget* abreIndicador(web::Context& ctx, const DefinicaoIndicador& definicao, const OpcoesWidget& opcoes);
     // A real-time filter card (a dashboard filter typed in place).
     TCardBI& abreCardFiltro(web::Context& ctx, const std::string& idFiltro, const std::string& titulo,

@@ -31,6 +31,7 @@
     return {
       show: true,
       rotate: 45,
+      position: d.tipo === 'bar' ? 'right' : 'top',
       formatter: function (p) {
         if (p.value == null) return '';
         return d.percentual ? duasCasas.format(porcento(p.value, soma)) + ' %' : duasCasas.format(p.value);

@@ -1,0 +1,35 @@
+#pragma once
+// "Visualizar Indicador": the indicator drawn in the editor's preview panel
+// with the widgets dashboards use, from the values the analyst sees there,
+// saved or not. A new preview frees the one it replaces; the widget can be
+// dragged and resized inside the panel.
+#include <string>
+
+#include "web/context.hpp"
+#include "widgets/widget_host.hpp"
+
+namespace vbi::designers {
+
+class PreviewIndicador {
+public:
+    // `painelId`: the id of the panel element the preview fills.
+    PreviewIndicador(const std::string& screenId, std::string painelId) : host_(screenId), painelId_(std::move(painelId)) {}
+
+    // `definicao`: the indicator as the window shows it (its saved row with the
+    // unsaved edits over it, and its query); `tipoGrafico`: the chart kind
+    // chosen for the current series. Failures are shown as growls; a query
+    // that fails leaves the widget drawn without data.
+    void mostra(web::Context& ctx, const widgets::DefinicaoIndicador& definicao, const std::string& titulo,
+                const std::string& tipoGrafico);
+    // The preview widget's events (moves and resizes are not kept).
+    void evento(web::Context& ctx, const web::Event& e) { host_.evento(ctx, e); }
+    const widgets::WidgetHost& host() const { return host_; }
+
+private:
+    void desenha(web::Context& ctx, widgets::Widget* widget);
+
+    widgets::WidgetHost host_;
+    std::string painelId_;
+};
+
+}  // namespace vbi::designers
