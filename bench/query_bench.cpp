@@ -1,16 +1,14 @@
 // Fetching 100,000 rows of 10 mixed columns through the query object, against
 // plain libpqxx and plain libpq on the same database, reading every value.
 // Prints the median of several rounds and the ratios (goal: at most 1.15).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <libpq-fe.h>
 #include <pqxx/pqxx>
 #include <vector>
 
 #include "database/connection_settings.hpp"
 #include "database/database.hpp"
+#include "median_rounds.hpp"
 #include "support/test_database.hpp"
 
 namespace {
@@ -18,25 +16,6 @@ namespace {
 constexpr int kRounds = 7;
 const char* kSelect =
     "SELECT ID, CLIENTE, REGIAO, PRODUTO, QUANTIDADE, VALOR, DESCONTO, DATA, OBS, ATIVO FROM BENCH_VENDAS";
-
-// Runs the contenders in turn, round after round, so that a busy machine
-// slows them alike; answers each one's median.
-std::vector<double> medianMs(const std::vector<std::function<size_t()>>& contenders) {
-    std::vector<std::vector<double>> times(contenders.size());
-    for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            if (contenders[i]() == 0) std::puts("(empty result?)");
-            times[i].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-    }
-    std::vector<double> medians;
-    for (auto& t : times) {
-        std::sort(t.begin(), t.end());
-        medians.push_back(t[kRounds / 2]);
-    }
-    return medians;
-}
 
 }  // namespace
 
@@ -78,7 +57,7 @@ int main() {
             for (const auto& field : row) bytes += field.size();
         return bytes;
     };
-    const std::vector<double> ms = medianMs({viaQueryObject, viaLibpq, viaLibpqxx});
+    const std::vector<double> ms = vbi::bench::medianMs({viaQueryObject, viaLibpq, viaLibpqxx}, kRounds);
     const double layer = ms[0], libpq = ms[1], libpqxx = ms[2];
 
     std::printf("100000 rows x 10 columns, median of %d rounds\n", kRounds);

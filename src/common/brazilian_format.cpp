@@ -73,39 +73,53 @@ std::optional<Decimal> lerDecimal(std::string_view text) {
 
 }  // namespace
 
-std::string numeroArredondado(std::string_view databaseText, int casas) {
-    if (databaseText.empty()) return {};
+void acrescentaNumeroArredondado(std::string& out, std::string_view databaseText, int casas) {
+    if (databaseText.empty()) return;
     std::optional<Decimal> d = lerDecimal(databaseText);
-    if (!d) return std::string(databaseText);
+    if (!d) {
+        out.append(databaseText);
+        return;
+    }
+    std::string& digits = d->digits;
     // Zeros on the left until the point has a digit before it, and on the
     // right until every kept decimal and the rounding digit exist.
     if (d->pointAt < 1) {
-        d->digits.insert(0, static_cast<size_t>(1 - d->pointAt), '0');
+        digits.insert(0, static_cast<size_t>(1 - d->pointAt), '0');
         d->pointAt = 1;
     }
-    const size_t kept = static_cast<size_t>(d->pointAt) + static_cast<size_t>(casas);
-    if (d->digits.size() < kept + 1) d->digits.append(kept + 1 - d->digits.size(), '0');
-    const bool roundsUp = d->digits[kept] >= '5';
-    std::string number = d->digits.substr(0, kept);
+    const size_t pointAt = static_cast<size_t>(d->pointAt);
+    const size_t kept = pointAt + static_cast<size_t>(casas);
+    if (digits.size() < kept + 1) digits.append(kept + 1 - digits.size(), '0');
+    const bool roundsUp = digits[kept] >= '5';
+    digits.resize(kept);
+    size_t whole = pointAt;
     if (roundsUp) {
-        size_t k = number.size();
-        while (k > 0 && number[k - 1] == '9') number[--k] = '0';
+        size_t k = digits.size();
+        while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
         if (k == 0) {
-            number.insert(number.begin(), '1');
-            ++d->pointAt;
+            digits.insert(digits.begin(), '1');
+            ++whole;
         } else {
-            ++number[k - 1];
+            ++digits[k - 1];
         }
     }
-    std::string whole = number.substr(0, static_cast<size_t>(d->pointAt));
-    const std::string fraction = number.substr(static_cast<size_t>(d->pointAt));
-    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
-    std::string out = d->negative && number.find_first_not_of('0') != std::string::npos ? "-" : "";
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
-        out += whole[i];
+    size_t start = 0;
+    while (start + 1 < whole && digits[start] == '0') ++start;
+    if (d->negative && digits.find_first_not_of('0') != std::string::npos) out += '-';
+    const size_t wholeDigits = whole - start;
+    for (size_t i = 0; i < wholeDigits; ++i) {
+        if (i > 0 && (wholeDigits - i) % 3 == 0) out += '.';
+        out += digits[start + i];
     }
-    if (casas > 0) out += "," + fraction;
+    if (casas > 0) {
+        out += ',';
+        out.append(digits, whole, static_cast<size_t>(casas));
+    }
+}
+
+std::string numeroArredondado(std::string_view databaseText, int casas) {
+    std::string out;
+    acrescentaNumeroArredondado(out, databaseText, casas);
     return out;
 }
 

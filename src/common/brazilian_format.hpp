@@ -22,6 +22,8 @@ std::string numeroDuasCasas(double value);
 // carries a minus sign. Text that is not a number ("NaN", "Infinity") is
 // returned as it is; an empty text (NULL) stays empty.
 std::string numeroArredondado(std::string_view databaseText, int casas);
+// The same, written at the end of `out` (a widget's payload, row after row).
+void acrescentaNumeroArredondado(std::string& out, std::string_view databaseText, int casas);
 
 // "dd/mm/yyyy hh:mm:ss"; only "dd/mm/yyyy" when the time is midnight.
 std::string dataHoraTexto(db::DateTime value);

@@ -29,5 +29,7 @@ FormatosConsulta formatosDaConsulta(db::Executor& db, const std::string& idConsu
 // The value as a widget shows it. A format that does not fit the column (a
 // date format on a number) is not applied. NULL shows as an empty text.
 std::string valorExibido(const db::Field& valor, FormatoCampo formato);
+// The same, written at the end of `out`.
+void acrescentaValorExibido(std::string& out, const db::Field& valor, FormatoCampo formato);
 
 }  // namespace vbi::widgets

@@ -33,14 +33,14 @@ void EscritorJson::separa() {
     }
     if (!vazio_.empty()) {
         if (!vazio_.back()) saida_ += ',';
-        vazio_.back() = false;
+        vazio_.back() = 0;
     }
 }
 
 EscritorJson& EscritorJson::abreObjeto() {
     separa();
     saida_ += '{';
-    vazio_.push_back(true);
+    vazio_.push_back(1);
     return *this;
 }
 
@@ -53,7 +53,7 @@ EscritorJson& EscritorJson::fechaObjeto() {
 EscritorJson& EscritorJson::abreLista() {
     separa();
     saida_ += '[';
-    vazio_.push_back(true);
+    vazio_.push_back(1);
     return *this;
 }
 

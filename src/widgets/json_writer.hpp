@@ -18,6 +18,16 @@ public:
     EscritorJson& chave(std::string_view nome);
 
     EscritorJson& texto(std::string_view valor);
+    // A string whose characters need no escape (a formatted number or date),
+    // written by `escreve` straight into the text.
+    template <class Escreve>
+    EscritorJson& textoDireto(Escreve&& escreve) {
+        separa();
+        saida_ += '"';
+        escreve(saida_);
+        saida_ += '"';
+        return *this;
+    }
     // A number as the database writes it ("1234.50", "-3"); "NaN", "Infinity"
     // and an empty text (NULL) become null.
     EscritorJson& numero(std::string_view textoBanco);
@@ -34,7 +44,7 @@ public:
 private:
     void separa();
     std::string saida_;
-    std::vector<bool> vazio_;  // per open container: nothing written in it yet
+    std::vector<char> vazio_;  // per open container: nothing written in it yet (not vector<bool>: read per value)
     bool aposChave_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "widgets/table_widget.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 
@@ -14,23 +15,22 @@
 namespace vbi::widgets {
 namespace {
 
-// A range bound as the lists write it ("100,5"); none when it is no number.
-std::optional<long double> numeroDaLista(std::string texto) {
-    std::replace(texto.begin(), texto.end(), ',', '.');
-    if (texto.empty()) return std::nullopt;
-    char* fim = nullptr;
-    const long double valor = std::strtold(texto.c_str(), &fim);
-    if (fim != texto.c_str() + texto.size()) return std::nullopt;
+std::optional<double> numero(std::string_view texto) {
+    double valor = 0;
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (texto.empty() || erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
     return valor;
 }
 
-std::optional<long double> numeroDoBanco(const db::Field& valor) {
+// A range bound as the lists write it ("100,5"); none when it is no number.
+std::optional<double> numeroDaLista(std::string texto) {
+    std::replace(texto.begin(), texto.end(), ',', '.');
+    return numero(texto);
+}
+
+std::optional<double> numeroDoBanco(const db::Field& valor) {
     if (valor.isNull()) return std::nullopt;
-    const std::string texto(valor.view());
-    char* fim = nullptr;
-    const long double numero = std::strtold(texto.c_str(), &fim);
-    if (fim != texto.c_str() + texto.size()) return std::nullopt;
-    return numero;
+    return numero(valor.view());
 }
 
 bool numerico(const std::string& tipoCampo) { return tipoCampo == "INTEIRO" || tipoCampo == "NUMERO"; }
@@ -99,14 +99,16 @@ std::optional<TTableBI::Celula> TTableBI::celula(int linha, int coluna) const {
 // bold, once set, stays.
 std::string TTableBI::estilo(const Coluna& coluna, const db::Field& valor, const std::string& texto) const {
     if (coluna.faixas.empty()) return {};
-    const std::optional<long double> numero = numeroDoBanco(valor);
+    const std::optional<double> valorNumerico = numeroDoBanco(valor);
     bool negrito = false;
     std::string cor;
     for (const Faixa& f : coluna.faixas) {
         bool aplica = false;
-        if (!f.igual) aplica = numero && f.ini && f.fim && *f.ini <= *numero && *numero <= *f.fim;
-        else if (f.tipoCampo == "NUMERO") aplica = numero && f.fim && *numero == *f.fim;
-        else if (f.tipoCampo == "TEXTO") aplica = !valor.isNull() && maiusculas(texto) == f.textoIgual;
+        if (!f.igual) aplica = valorNumerico && f.ini && f.fim && *f.ini <= *valorNumerico && *valorNumerico <= *f.fim;
+        else if (f.tipoCampo == "NUMERO") aplica = valorNumerico && f.fim && *valorNumerico == *f.fim;
+        // Upper case keeps a text's length, so most cells are told apart without it.
+        else if (f.tipoCampo == "TEXTO")
+            aplica = !valor.isNull() && texto.size() == f.textoIgual.size() && maiusculas(texto) == f.textoIgual;
         if (!aplica) continue;
         negrito = negrito || f.negrito;
         if (!f.cor.empty()) cor = f.cor;
@@ -148,39 +150,72 @@ std::string TTableBI::dados() const {
 
     // Rows: per column its text, then for numbers and dates the raw value the
     // browser sorts by; then the group's text; then the cell styles, if any.
+    // Written value by value into the text: a table may have many rows.
+    struct Celula {
+        int indice;
+        FormatoCampo formato;
+        Ordenacao ordem;
+        bool textoLivre;  // shown as the database holds it, escaped
+    };
+    std::vector<Celula> celulas;
+    for (const int indice : indices) {
+        if (indice < 0) {
+            celulas.push_back({indice, FormatoCampo::Nenhum, Ordenacao::Texto, true});
+            continue;
+        }
+        const db::ColumnKind kind = linhas.columns()[static_cast<size_t>(indice)].kind;
+        const bool texto = kind == db::ColumnKind::Text || kind == db::ColumnKind::LargeText || kind == db::ColumnKind::Binary;
+        celulas.push_back({indice, query()->formato(indice), query()->ordenacao(indice), texto});
+    }
     std::vector<SomaDecimal> somas(colunas_.size());
-    std::map<std::string, std::vector<SomaDecimal>> somasGrupo;
+    std::map<std::string, std::vector<SomaDecimal>, std::less<>> somasGrupo;
+    std::vector<std::pair<size_t, std::string>> estilos;
+    std::string grupo, grupoAnterior, texto;
+    std::vector<SomaDecimal>* doGrupo = nullptr;
     json.chave("linhas").abreLista();
     for (int r = 0; r < linhas.size(); ++r) {
         const db::Row row = linhas.row(r);
-        std::vector<std::pair<size_t, std::string>> estilos;
-        std::string grupo;
-        if (colunaGrupo >= 0) grupo = query()->exibido(r, colunaGrupo);
-        std::vector<SomaDecimal>* doGrupo = nullptr;
-        if (totalGrupo) {
-            auto [it, novo] = somasGrupo.try_emplace(grupo);
-            if (novo) it->second.resize(colunas_.size());
-            doGrupo = &it->second;
+        estilos.clear();
+        if (colunaGrupo >= 0) {
+            grupo.clear();
+            acrescentaValorExibido(grupo, row[colunaGrupo], query()->formato(colunaGrupo));
+            if (totalGrupo && grupo != grupoAnterior) {  // rows of a group usually come together
+                auto [it, novo] = somasGrupo.try_emplace(grupo);
+                if (novo) it->second.resize(colunas_.size());
+                doGrupo = &it->second;
+                grupoAnterior = grupo;
+            }
         }
         json.abreLista();
         for (size_t c = 0; c < colunas_.size(); ++c) {
-            if (indices[c] < 0) {  // a column the query no longer returns: sorted as text
+            const Celula& celula = celulas[c];
+            if (celula.indice < 0) {  // a column the query no longer returns: sorted as text
                 json.texto("");
                 continue;
             }
-            const db::Field valor = row[indices[c]];
-            const std::string texto = query()->exibido(r, indices[c]);
-            json.texto(texto);
-            switch (query()->ordenacao(indices[c])) {
-                case Ordenacao::Numero: json.numero(valor.view()); break;
-                case Ordenacao::Data: json.texto(valor.view()); break;
+            const db::Field valor = row[celula.indice];
+            const std::string_view bruto = valor.view();
+            const bool comFaixas = !colunas_[c].faixas.empty();
+            if (celula.textoLivre && celula.formato == FormatoCampo::Nenhum) {
+                json.texto(bruto);
+                if (comFaixas) texto.assign(bruto);
+            } else {
+                texto.clear();
+                acrescentaValorExibido(texto, valor, celula.formato);
+                if (celula.textoLivre) json.texto(texto);
+                else json.textoDireto([&](std::string& out) { out += texto; });
+            }
+            switch (celula.ordem) {
+                case Ordenacao::Numero: json.numero(bruto); break;
+                case Ordenacao::Data: json.texto(bruto); break;
                 case Ordenacao::Texto: break;
             }
             if (colunas_[c].soma) {
-                somas[c].soma(valor.view());
-                if (doGrupo) (*doGrupo)[c].soma(valor.view());
+                somas[c].soma(bruto);
+                if (doGrupo) (*doGrupo)[c].soma(bruto);
             }
-            if (std::string e = estilo(colunas_[c], valor, texto); !e.empty()) estilos.emplace_back(c, std::move(e));
+            if (comFaixas)
+                if (std::string e = estilo(colunas_[c], valor, texto); !e.empty()) estilos.emplace_back(c, std::move(e));
         }
         if (colunaGrupo >= 0) json.texto(grupo);
         if (!estilos.empty()) {

@@ -37,7 +37,7 @@ protected:
 private:
     struct Faixa {
         bool igual = false;              // "IGUAL", else "FAIXA"
-        std::optional<long double> ini, fim;
+        std::optional<double> ini, fim;
         bool negrito = false;
         std::string cor;                 // #RRGGBB or empty
         std::string tipoCampo;           // upper case
