@@ -36,7 +36,7 @@ const std::map<Library, Definition>& definitions() {
            "/files/vendor/codemirror/mode/sql/sql.js", "/files/js/veltrimaxBI-sql.js"}}},
         {Library::Catalog, {{Library::Grid, Library::Icons}, {"/files/js/veltrimaxBI-cadastro.js"}}},
         {Library::Widgets, {{}, {"/files/js/veltrimaxBI-widgets.js"}}},
-        {Library::CardWidget, {{Library::Widgets}, {"/files/js/widgets/card.js"}}},
+        {Library::CardWidget, {{Library::Widgets, Library::Icons}, {"/files/js/widgets/card.js"}}},
         {Library::ChartWidget, {{Library::Widgets}, {"/files/vendor/echarts/dist/echarts.min.js", "/files/js/widgets/chart.js"}}},
         {Library::CircleWidget, {{Library::Widgets, Library::Circle}, {"/files/js/widgets/circle.js"}}},
         {Library::TableWidget, {{Library::Widgets, Library::Grid, Library::Icons}, {"/files/js/widgets/table.js"}}},
