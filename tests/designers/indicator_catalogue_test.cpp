@@ -127,6 +127,9 @@ TEST_F(CatalogoIndicadores, TheEditorButtonWaitsForAClickedIndicator) {
 
     clica(tela, faturamento);
     EXPECT_TRUE(podeAlterar());
+    // The browser marks the current row by comparing the listed IDs with it.
+    const nlohmann::json lido = estado();
+    EXPECT_EQ(lido["linhas"].at(0)["ID"], lido["atual"]);
     EXPECT_EQ(session_->values.IDIndicadorSel, std::to_string(faturamento));
     EXPECT_EQ(session_->values.DescIndicadorSel, "Faturamento");
 
