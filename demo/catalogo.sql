@@ -22,23 +22,7 @@ SELECT nextval('SEQUENCIA_ID'), D
   FROM unnest(ARRAY['Comercial', 'Produção', 'Armazenagem', 'Usuários', 'Filtros']) WITH ORDINALITY AS T (D, N)
  ORDER BY N;
 
--- campos: one "CAMPO|Descrição|tipo" per column, in display order.
-CREATE FUNCTION pg_temp.nova_consulta(p_categoria TEXT, p_descricao TEXT, p_filtro INTEGER, p_sql TEXT, p_campos TEXT[])
-RETURNS VOID LANGUAGE plpgsql AS $$
-DECLARE
-    novo  BIGINT := nextval('SEQUENCIA_ID');
-    campo TEXT;
-    ordem INTEGER := 0;
-BEGIN
-    INSERT INTO CADCONSULTA (ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO)
-    SELECT novo, p_descricao, p_sql, C.ID, p_filtro FROM CADCATEGORIA C WHERE C.DESCRICAO = p_categoria;
-    FOREACH campo IN ARRAY p_campos LOOP
-        ordem := ordem + 10;
-        INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO)
-        VALUES (nextval('SEQUENCIA_ID'), novo, split_part(campo, '|', 1), split_part(campo, '|', 2),
-                split_part(campo, '|', 3), ordem);
-    END LOOP;
-END $$;
+\ir nova_consulta.sql
 
 SELECT pg_temp.nova_consulta('Comercial', 'Faturamento mensal', 0,
 $q$SELECT TO_CHAR(V.DATA_VENDA, 'YYYY-MM') AS MES,

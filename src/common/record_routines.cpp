@@ -12,8 +12,8 @@ void editarRegistro(QueryTela& query, Alerta& alerta) {
     else alerta.erro("Nenhum registro selecionado!");
 }
 
-void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe) {
-    if (query.estado() == EstadoRegistro::Navegando) return;
+bool salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe) {
+    if (query.estado() == EstadoRegistro::Navegando) return false;
     try {
         query.database().transaction([&](db::Executor& tx) {
             if (query.estado() == EstadoRegistro::Inserindo) query.define("ID", std::to_string(proximoID(tx)));
@@ -21,10 +21,12 @@ void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe) {
         });
         query.abre();
         alerta.sucesso("Registro salvo!");
+        return true;
     } catch (const db::DbError& e) {
         query.cancela();
         alerta.erro(detalhe == DetalheErro::Anexado ? "Erro ao salvar registro! " + std::string(e.what())
                                                     : "Erro ao salvar registro!");
+        return false;
     }
 }
 
@@ -36,19 +38,25 @@ void excluirConfirmado(QueryTela& query, Alerta& alerta, const std::vector<Exclu
         alerta.erro("Não há registro para excluir!");
         return;
     }
+    excluirConfirmado(query, alerta, *id, vinculadas);
+}
+
+bool excluirConfirmado(QueryTela& query, Alerta& alerta, long long id, const std::vector<ExclusaoVinculada>& vinculadas) {
     const std::string* falha = nullptr;
     try {
         query.database().transaction([&](db::Executor& tx) {
             for (const ExclusaoVinculada& v : vinculadas) {
                 falha = &v.mensagemErro;
-                v.exclui(tx, *id);
+                v.exclui(tx, id);
             }
             falha = nullptr;
-            query.excluiAtual(tx);
+            query.exclui(tx, id);
         });
         alerta.sucesso("Registro excluido!");
+        return true;
     } catch (const db::DbError&) {
         alerta.erro(falha ? *falha : "Erro ao excluir registro!");
+        return false;
     }
 }
 

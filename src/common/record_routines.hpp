@@ -30,8 +30,8 @@ enum class DetalheErro { Oculto, Anexado };
 // Writes the row being inserted (always with a fresh ID from SEQUENCIA_ID) or
 // edited: "Registro salvo!"; a failure cancels the change and says
 // "Erro ao salvar registro!" (followed by the database's message when
-// `detalhe` is Anexado). Does nothing while browsing.
-void salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe = DetalheErro::Oculto);
+// `detalhe` is Anexado). Does nothing while browsing. True when the row was written.
+bool salvarRegistro(QueryTela& query, Alerta& alerta, DetalheErro detalhe = DetalheErro::Oculto);
 // Asks "Excluir registro?"; the answer comes back as `aoResponder`, whose "Sim"
 // calls excluirConfirmado.
 void excluir(QueryTela& query, Alerta& alerta, const std::string& aoResponder);
@@ -47,5 +47,9 @@ struct ExclusaoVinculada {
 // failing step's, "Erro ao excluir registro!" for the row itself;
 // "Não há registro para excluir!" on an empty list.
 void excluirConfirmado(QueryTela& query, Alerta& alerta, const std::vector<ExclusaoVinculada>& vinculadas = {});
+// The same for the row with that ID, listed or not, for a catalogue whose
+// delete acts on the row the user clicked (a column filter may have hidden it
+// since). True when the row went.
+bool excluirConfirmado(QueryTela& query, Alerta& alerta, long long id, const std::vector<ExclusaoVinculada>& vinculadas);
 
 }  // namespace vbi

@@ -92,10 +92,12 @@ void QueryTela::cancela() {
 }
 
 void QueryTela::excluiAtual(db::Executor& onde) {
-    const std::optional<long long> id = idAtual();
-    if (!id) return;
+    if (const std::optional<long long> id = idAtual()) exclui(onde, *id);
+}
+
+void QueryTela::exclui(db::Executor& onde, long long id) {
     db::Query q(fmt::format("DELETE FROM {} WHERE ID = :ID", tabela_));
-    q.param("ID", db::SqlValue::integer(*id));
+    q.param("ID", db::SqlValue::integer(id));
     onde.execute(q);
 }
 

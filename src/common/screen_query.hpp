@@ -50,6 +50,8 @@ public:
     void cancela();
     // Deletes the current row by its ID. Throws db::DbError.
     void excluiAtual(db::Executor& onde);
+    // Deletes the row with that ID, listed or not. Throws db::DbError.
+    void exclui(db::Executor& onde, long long id);
 
 private:
     db::Database& db_;

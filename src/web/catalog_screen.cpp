@@ -53,7 +53,9 @@ nlohmann::json CatalogScreen::estado(Context& ctx) {
     nlohmann::json linhas = nlohmann::json::array();
     for (const db::Row row : query_->linhas()) {
         nlohmann::json linha = {{"ID", row["ID"].asInt()}};
-        for (const CatalogColumn& c : layout_.columns) linha[c.field] = row[c.field].str();
+        // A listed ID column stays a number: the browser finds the current row by it.
+        for (const CatalogColumn& c : layout_.columns)
+            if (c.field != "ID") linha[c.field] = row[c.field].str();
         linhas.push_back(std::move(linha));
     }
     nlohmann::json campos = nlohmann::json::object();

@@ -46,20 +46,28 @@ void preparaUsuariosDemo(TestDatabase& database) {
     }
 }
 
-void preparaEmpresaDemo(TestDatabase& database) {
-    atualizaEsquema(database);
+namespace {
+
+// Through psql, as the run command loads it.
+void carregaArquivoDemo(TestDatabase& database, const std::string& file) {
     const std::filesystem::path demo = std::filesystem::path(VBI_SOURCE_DIR) / "demo";
     const char* host = std::getenv("VBI_TEST_PGHOST");
     const char* port = std::getenv("VBI_TEST_PGPORT");
     const char* password = std::getenv("VBI_TEST_PGPASSWORD");
     if (!host || !port || !password) throw std::runtime_error("VBI_TEST_PGHOST/PORT/PASSWORD are not set: run the tests through scripts/test");
-    for (const char* file : {"empresa_demo.sql", "catalogo.sql"}) {
-        const std::string command = "PGPASSWORD='" + std::string(password) + "' psql -X -q -v ON_ERROR_STOP=1 -h '" + host +
-                                    "' -p " + port + " -U postgres -d " + database.name() + " -1 -f '" +
-                                    (demo / file).string() + "' >/dev/null";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("psql could not load demo/") + file);
-    }
+    const std::string command = "PGPASSWORD='" + std::string(password) + "' psql -X -q -v ON_ERROR_STOP=1 -h '" + host + "' -p " +
+                                port + " -U postgres -d " + database.name() + " -1 -f '" + (demo / file).string() + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("psql could not load demo/" + file);
 }
+
+}  // namespace
+
+void preparaEmpresaDemo(TestDatabase& database) {
+    atualizaEsquema(database);
+    for (const char* file : {"empresa_demo.sql", "catalogo.sql"}) carregaArquivoDemo(database, file);
+}
+
+void carregaIndicadoresDemo(TestDatabase& database) { carregaArquivoDemo(database, "indicadores.sql"); }
 
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios) {
     atualizaEsquema(database);

@@ -24,6 +24,8 @@ void preparaUsuariosDemo(TestDatabase& database);
 // catalogue (demo/empresa_demo.sql, demo/catalogo.sql) through psql, as the
 // run command does.
 void preparaEmpresaDemo(TestDatabase& database);
+// Loads the demo indicators (demo/indicadores.sql) over that catalogue.
+void carregaIndicadoresDemo(TestDatabase& database);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

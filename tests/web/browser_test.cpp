@@ -77,6 +77,23 @@ TEST_F(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
     EXPECT_TRUE(campos.front()["QUERY"].str().starts_with("SELECT R.NOME_REGIAO AS regiao"));
 }
 
+TEST_F(Browser, AnalystRegistersAnIndicatorAndDeletesTheOneClickedAfterAFilter) {
+    test::TestDatabase database("browser_indicadores");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    runScript("indicator_catalogue.mjs", database, "ANA ana123");
+    if (HasFatalFailure()) return;
+
+    const auto conta = [&](const std::string& sql) { return database.db().open(sql).front()[0].asInt(); };
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADINDICADOR I, CADCATEGORIA C, CADCONSULTA Q WHERE C.ID = I.ID_CATEGORIA "
+                    "AND Q.ID = I.ID_CONSULTA AND I.DESCRICAO = 'Preço médio por produto' AND C.DESCRICAO = 'Comercial' "
+                    "AND Q.DESCRICAO = 'Vendas por produto'"),
+              1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADINDICADOR WHERE DESCRICAO = 'Ocupação dos silos'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADINDICADOR_ITENS IT WHERE NOT EXISTS (SELECT 1 FROM CADINDICADOR I WHERE I.ID = IT.ID_INDICADOR)"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADINDICADOR WHERE UPPER(DESCRICAO) LIKE '%FATURAMENTO%'"), 4);
+}
+
 TEST_F(Browser, DatabaseTextShowsAsTextInEveryGridAndResultColumnsFitTheirValues) {
     test::TestDatabase database("browser_texto");
     test::preparaEmpresaDemo(database);
