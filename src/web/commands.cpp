@@ -102,7 +102,13 @@ std::string Commands::arrayJson() const {
     return out;
 }
 
-nlohmann::json Commands::list() const { return nlohmann::json::parse(arrayJson()); }
+const nlohmann::json& Commands::list() const {
+    if (readCount_ != texts_.size()) {
+        read_ = nlohmann::json::parse(arrayJson());
+        readCount_ = texts_.size();
+    }
+    return read_;
+}
 
 std::string Commands::toJson() const { return "{\"commands\":" + arrayJson() + "}"; }
 

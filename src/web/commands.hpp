@@ -55,8 +55,9 @@ public:
 
     bool empty() const { return texts_.empty(); }
     bool navigates() const { return navigates_; }
-    // The commands as a JSON array (a copy, for tests and the page).
-    nlohmann::json list() const;
+    // The commands as a JSON array (read back from their text, for tests),
+    // valid until the next command is added.
+    const nlohmann::json& list() const;
     std::string arrayJson() const;
     std::string toJson() const;
 
@@ -64,6 +65,8 @@ private:
     void add(const nlohmann::json& command) { texts_.push_back(command.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
     std::vector<std::string> texts_;  // each command as JSON text, in order
     bool navigates_ = false;
+    mutable nlohmann::json read_;     // what list() read, and of how many commands
+    mutable size_t readCount_ = static_cast<size_t>(-1);
 };
 
 }  // namespace vbi::web

@@ -93,7 +93,7 @@ TEST_F(Screens, AnOptionOpensItsScreenInATabOnceAndThenOnlyActivatesIt) {
     ASSERT_EQ(liveScreens, 1);
     EXPECT_EQ(ctx.valores().IDDashboardMenuSel, "33");
     EXPECT_EQ(ctx.valores().DescDashboardSel, "Teste <aba>");
-    const nlohmann::json opened = commands.list().at(0);
+    const nlohmann::json& opened = commands.list().at(0);
     EXPECT_EQ(opened["cmd"], "openTab");
     EXPECT_EQ(opened["caption"], "Teste <aba>");
     EXPECT_TRUE(opened["closable"].get<bool>());
@@ -146,7 +146,7 @@ TEST_F(Screens, WindowsInheritTheGrantOfTheirOpenerAndCloseWithIt) {
     open.fields = {{"titulo", "Janela"}};
     tab->handle(ctx, open);
     ASSERT_EQ(liveScreens, 2);
-    const nlohmann::json window = commands.list().back();
+    const nlohmann::json& window = commands.list().back();
     EXPECT_EQ(window["cmd"], "openWindow");
     EXPECT_EQ(window["width"], 400);
     web::Screen* child = session_->find(window["screen"]);
