@@ -94,20 +94,20 @@ TEST_F(Browser, AnalystDefinesAChartInTheIndicatorEditorAndFindsItAsLeft) {
     test::preparaEmpresaDemo(database);
     // A new indicator over a demo query, as the catalogue creates it, and the catalogue's grant.
     database.exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA)"
-                  " SELECT nextval('SEQUENCIA_ID'), 'Faturamento por cliente', ID, ID_CATEGORIA FROM CADCONSULTA"
+                  " SELECT nextval('SEQUENCIA_ID'), 'Vendas por cliente no editor', ID, ID_CATEGORIA FROM CADCONSULTA"
                   " WHERE DESCRICAO = 'Vendas por cliente'");
     database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
                   " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
     database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
                   " FROM USUARIOS U WHERE APELIDO = 'ANA' AND NOT EXISTS"
                   " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
-    runScript("indicator_editor.mjs", database, "ANA ana123 'Faturamento por cliente'");
+    runScript("indicator_editor.mjs", database, "ANA ana123 'Vendas por cliente no editor'");
     if (HasFatalFailure()) return;
 
     const db::ResultSet indicador = database.db().open(
         "SELECT TP_INDICADOR, GRAF_LEGEND, (SELECT COUNT(*) FROM CADINDICADOR_ITENS CI WHERE CI.ID_INDICADOR = C.ID AND SERIE = 1) AS SERIES,"
         " (SELECT MAX(CAMPO) FROM CADINDICADOR_ITENS CI WHERE CI.ID_INDICADOR = C.ID AND AGRUPADOR = 1) AS AGRUPADOR"
-        " FROM CADINDICADOR C WHERE DESCRICAO = 'Faturamento por cliente'");
+        " FROM CADINDICADOR C WHERE DESCRICAO = 'Vendas por cliente no editor'");
     ASSERT_EQ(indicador.size(), 1);
     EXPECT_EQ(indicador.front()["TP_INDICADOR"].str(), "Grafico");
     EXPECT_EQ(indicador.front()["GRAF_LEGEND"].str(), "0");
