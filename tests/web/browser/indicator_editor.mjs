@@ -106,6 +106,8 @@ try {
   await editor.locator('[data-paleta=serie] [data-cor=EA4335].active').waitFor();
 
   // --- a card with a picture, served back from the data folder ---------------
+  const abaGeral = editor.locator('.nav-tabs .nav-link').first();
+  await abaGeral.click();
   await editor.locator('[data-coluna=TP_INDICADOR]').selectOption('Card');
   await page.waitForFunction(() => !document.querySelector('.vbi-cria-indicador [data-aba=card]').disabled);
   await editor.locator('[data-aba=card]').click();
@@ -115,6 +117,7 @@ try {
     const img = document.querySelector('.vbi-cria-indicador [data-miniatura-card]');
     return !img.hidden && img.complete && img.naturalWidth === 1;
   });
+  await abaGeral.click();
   await editor.locator('[data-coluna=TP_INDICADOR]').selectOption('Grafico');
   await page.waitForFunction(() => !document.querySelector('.vbi-cria-indicador [data-aba=grafico]').disabled);
 
