@@ -40,6 +40,10 @@ bool TfmCriaIndicador::selecionaSerie(web::Context& ctx, std::optional<long long
     db::Query q("SELECT * FROM CADINDICADOR_ITENS WHERE ID = :ID");
     q.param("ID", db::SqlValue::integer(*id));
     const db::ResultSet linha = ctx.db().open(q);
+    if (linha.empty()) {
+        idSerie_.reset();  // removed meanwhile
+        return true;
+    }
     for (const db::Column& c : linha.columns()) valores_.serie[c.name] = linha.front()[c.name].str();
     serieGravada_ = valores_.serie;
     return true;

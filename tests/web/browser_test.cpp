@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "support/company.hpp"
+#include "web/errors.hpp"
+#include "web/screen.hpp"
 #include "support/server_process.hpp"
 
 namespace vbi {
@@ -90,6 +92,12 @@ TEST_F(Browser, EachPageLoadsOnlyWhatItsScreensUse) {
 }
 
 TEST_F(Browser, AnalystDefinesAChartInTheIndicatorEditorAndFindsItAsLeft) {
+    // The editor opens from the indicator catalogue, built beside it.
+    try {
+        web::ScreenRegistry::instance().create("TfmCadIndicador");
+    } catch (const web::ClassNotFound&) {
+        GTEST_SKIP() << "the indicator catalogue is not in this build";
+    }
     test::TestDatabase database("browser_indicador");
     test::preparaEmpresaDemo(database);
     // A new indicator over a demo query, as the catalogue creates it, and the catalogue's grant.
