@@ -32,4 +32,29 @@ std::string base64Url(std::string_view bytes) {
     return encode(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false);
 }
 
+std::optional<std::string> bytesDeBase64(std::string_view texto) {
+    while (!texto.empty() && texto.back() == '=') texto.remove_suffix(1);
+    if (texto.size() % 4 == 1) return std::nullopt;
+    std::string out;
+    out.reserve(texto.size() * 3 / 4);
+    unsigned acumulado = 0;
+    int bits = 0;
+    for (const char c : texto) {
+        unsigned v = 0;
+        if (c >= 'A' && c <= 'Z') v = static_cast<unsigned>(c - 'A');
+        else if (c >= 'a' && c <= 'z') v = static_cast<unsigned>(c - 'a' + 26);
+        else if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0' + 52);
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else return std::nullopt;
+        acumulado = (acumulado << 6 | v) & 0xFFFFFF;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acumulado >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
 }  // namespace vbi

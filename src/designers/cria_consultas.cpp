@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "database/error.hpp"
+#include "designers/event_ids.hpp"
 #include "designers/query_fields.hpp"
 #include "designers/query_test_run.hpp"
 #include "designers/renumber_order.hpp"
@@ -15,14 +16,6 @@ namespace vbi::designers {
 namespace {
 
 constexpr int kLinhasResultado = 25;
-
-long long numero(const std::string& texto) {
-    try {
-        return std::stoll(texto);
-    } catch (const std::exception&) {
-        throw web::UserError("Registro inválido.");
-    }
-}
 
 nlohmann::json linhasDosCampos(const db::ResultSet& campos) {
     nlohmann::json linhas = nlohmann::json::array();
@@ -142,7 +135,7 @@ void TfmCriaConsultas::excluiCamposResposta(web::Context& ctx, const web::Event&
 }
 
 void TfmCriaConsultas::excluirCampo(web::Context& ctx, const web::Event& e) {
-    campoAExcluir_ = numero(e.param("id"));
+    campoAExcluir_ = idDoEvento(e.param("id"));
     ctx.browser().ask("Deseja Excluir o campo?", id(), "excluirCampoResposta", "Yes", "No");
 }
 
@@ -158,7 +151,7 @@ void TfmCriaConsultas::excluirCampoResposta(web::Context& ctx, const web::Event&
 }
 
 void TfmCriaConsultas::campoEditado(web::Context& ctx, const web::Event& e) {
-    const long long campo = numero(e.param("id"));
+    const long long campo = idDoEvento(e.param("id"));
     const std::string coluna = e.param("campo");
     const std::string valor = e.param("valor");
     if (coluna != "DESC_CAMPO" && coluna != "TIPO_CAMPO") throw web::UserError("Coluna não editável: " + coluna + ".");
@@ -170,8 +163,8 @@ void TfmCriaConsultas::campoEditado(web::Context& ctx, const web::Event& e) {
 }
 
 void TfmCriaConsultas::campoMovido(web::Context& ctx, const web::Event& e) {
-    const long long movido = numero(e.param("id"));
-    const int posicao = static_cast<int>(std::max(0LL, numero(e.param("posicao"))));
+    const long long movido = idDoEvento(e.param("id"));
+    const int posicao = static_cast<int>(std::max(0LL, idDoEvento(e.param("posicao"))));
     ctx.db().transaction([&](db::Executor& tx) {
         gravaCampoPendente(ctx, tx);
         renumeraOrdenacao(tx, {"CONSULTACAMPO", "ID_CONSULTA", idConsulta_}, movido, posicao);

@@ -15,7 +15,8 @@ void gravaOrdem(db::Executor& db, const std::string& tabela, long long id, long 
 }  // namespace
 
 void renumeraOrdenacao(db::Executor& db, const ListaOrdenada& lista, long long idMovido, int posicao) {
-    db::Query atual(fmt::format("SELECT ID_ORDENACAO FROM {} WHERE ID = :ID AND {} = :PAI", lista.tabela, lista.colunaPai));
+    const std::string condicao = lista.condicao.empty() ? "" : " AND (" + lista.condicao + ")";
+    db::Query atual(fmt::format("SELECT ID_ORDENACAO FROM {} WHERE ID = :ID AND {} = :PAI{}", lista.tabela, lista.colunaPai, condicao));
     atual.param("ID", db::SqlValue::integer(idMovido)).text("PAI", lista.idPai);
     const db::ResultSet antes = db.open(atual);
     if (antes.empty()) return;
@@ -23,7 +24,7 @@ void renumeraOrdenacao(db::Executor& db, const ListaOrdenada& lista, long long i
     const long long novaOrdem = posicao * 10LL + 2;
     gravaOrdem(db, lista.tabela, idMovido, novaOrdem);
 
-    db::Query irmaos(fmt::format("SELECT ID FROM {} WHERE {} = :PAI ORDER BY ID_ORDENACAO, ID", lista.tabela, lista.colunaPai));
+    db::Query irmaos(fmt::format("SELECT ID FROM {} WHERE {} = :PAI{} ORDER BY ID_ORDENACAO, ID", lista.tabela, lista.colunaPai, condicao));
     irmaos.text("PAI", lista.idPai);
     std::vector<long long> ids;
     for (const db::Row row : db.open(irmaos)) ids.push_back(row["ID"].asInt());

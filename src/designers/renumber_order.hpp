@@ -1,6 +1,7 @@
 #pragma once
 // Reordering a list whose rows carry ID_ORDENACAO (10, 20, 30, ...).
 #include <string>
+#include <utility>
 
 #include "database/executor.hpp"
 
@@ -9,9 +10,13 @@ namespace vbi::designers {
 // The sibling rows of one parent: `tabela` rows whose `colunaPai` is `idPai`.
 // Names come from the program, never from the user.
 struct ListaOrdenada {
+    ListaOrdenada(std::string tabela_, std::string colunaPai_, std::string idPai_, std::string condicao_ = {})
+        : tabela(std::move(tabela_)), colunaPai(std::move(colunaPai_)), idPai(std::move(idPai_)), condicao(std::move(condicao_)) {}
     std::string tabela;
     std::string colunaPai;
     std::string idPai;
+    // A further condition on the siblings (a role: "SERIE = 1"); empty: none.
+    std::string condicao;
 };
 
 // The row `idMovido` was dropped over the row at `posicao` (0 for the first):

@@ -1,5 +1,6 @@
 #include "server/web_front.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <spdlog/spdlog.h>
 #include <sstream>
@@ -61,6 +62,8 @@ WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerCo
     comandos_.install(http);
     painel_.install(http);
     application_->install(http);
+    // A picture of up to 4 MB arrives as base64 text (a third larger) in the event's JSON.
+    limits_.allow(R"(/s/[A-Za-z0-9_]+/enviaImagem)", std::max(limits_.limitFor("/"), 6 * web::RequestLimits::kMegabyte));
     // Routes that take larger bodies declare them (limits_.allow) before this.
     limits_.install(http);
 }

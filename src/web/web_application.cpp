@@ -14,6 +14,7 @@
 #include "web/signed_token.hpp"
 #include "web/platform.hpp"
 #include "web/templates.hpp"
+#include "web/uploaded_images.hpp"
 
 namespace vbi::web {
 namespace {
@@ -66,6 +67,12 @@ void WebApplication::install(httplib::Server& http) {
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Referrer-Policy", "same-origin"},
                               {"Content-Security-Policy", "frame-ancestors " + settings_.frameAncestors}});
+    // Uploaded pictures come from the data folder, then from the build's files.
+    http.Get(R"(/files/images/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string nome = req.matches[1];
+        if (!serveImagemEnviada(pastaImagensEnviadas(services_.config), nome, res))
+            files_.serve(req, res, "images/" + nome, "no-cache");
+    });
     http.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         files_.serve(req, res, req.matches[1], kStaticCache);
     });

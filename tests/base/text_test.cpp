@@ -57,7 +57,10 @@ TEST(Base64, EncodesTheStandardVectorsInBothAlphabets) {
     for (const auto& [bytes, padrao, url] : casos) {
         EXPECT_EQ(base64(bytes), padrao) << bytes;
         EXPECT_EQ(base64Url(bytes), url) << bytes;
+        EXPECT_EQ(bytesDeBase64(padrao), bytes) << padrao;
     }
+    EXPECT_EQ(bytesDeBase64("Zm9vYg"), "foob");           // padding left out
+    for (const char* ruim : {"Zm9v-_8", "Zm9vY", "Zm 9v", "Zm9v\n"}) EXPECT_FALSE(bytesDeBase64(ruim)) << ruim;
 }
 
 }  // namespace

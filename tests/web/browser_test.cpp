@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "support/company.hpp"
+#include "web/errors.hpp"
+#include "web/screen.hpp"
 #include "support/server_process.hpp"
 
 namespace vbi {
@@ -104,6 +106,38 @@ TEST_F(Browser, EachPageLoadsOnlyWhatItsScreensUse) {
     test::TestDatabase database("browser_bibliotecas");
     test::preparaEmpresaDemo(database);
     runScript("page_libraries.mjs", database, "ANA ana123");
+}
+
+TEST_F(Browser, AnalystDefinesAChartInTheIndicatorEditorAndFindsItAsLeft) {
+    // The editor opens from the indicator catalogue, built beside it.
+    try {
+        web::ScreenRegistry::instance().create("TfmCadIndicador");
+    } catch (const web::ClassNotFound&) {
+        GTEST_SKIP() << "the indicator catalogue is not in this build";
+    }
+    test::TestDatabase database("browser_indicador");
+    test::preparaEmpresaDemo(database);
+    // A new indicator over a demo query, as the catalogue creates it, and the catalogue's grant.
+    database.exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA)"
+                  " SELECT nextval('SEQUENCIA_ID'), 'Vendas por cliente no editor', ID, ID_CATEGORIA FROM CADCONSULTA"
+                  " WHERE DESCRICAO = 'Vendas por cliente'");
+    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
+                  " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
+    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
+                  " FROM USUARIOS U WHERE APELIDO = 'ANA' AND NOT EXISTS"
+                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+    runScript("indicator_editor.mjs", database, "ANA ana123 'Vendas por cliente no editor'");
+    if (HasFatalFailure()) return;
+
+    const db::ResultSet indicador = database.db().open(
+        "SELECT TP_INDICADOR, GRAF_LEGEND, (SELECT COUNT(*) FROM CADINDICADOR_ITENS CI WHERE CI.ID_INDICADOR = C.ID AND SERIE = 1) AS SERIES,"
+        " (SELECT MAX(CAMPO) FROM CADINDICADOR_ITENS CI WHERE CI.ID_INDICADOR = C.ID AND AGRUPADOR = 1) AS AGRUPADOR"
+        " FROM CADINDICADOR C WHERE DESCRICAO = 'Vendas por cliente no editor'");
+    ASSERT_EQ(indicador.size(), 1);
+    EXPECT_EQ(indicador.front()["TP_INDICADOR"].str(), "Grafico");
+    EXPECT_EQ(indicador.front()["GRAF_LEGEND"].str(), "0");
+    EXPECT_EQ(indicador.front()["SERIES"].str(), "0");
+    EXPECT_EQ(indicador.front()["AGRUPADOR"].str(), "CLIENTE");
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ TEST_F(HttpHardening, EveryRouteRefusesABodyOverTheCapBeforeItIsSent) {
         EXPECT_TRUE(answer.closed) << path;
         EXPECT_NE(answer.text.find("A requisição excede o tamanho máximo permitido."), std::string::npos) << path;
     }
+    // A picture upload has room of its own: past the standard cap, within its 6 MB.
+    const std::string imagem(3 * 1024 * 1024, 'a');
+    const test::RawAnswer upload = test::rawExchange(
+        port(), "POST /s/tela1/enviaImagem HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                    std::to_string(imagem.size()) + "\r\n\r\n" + imagem);
+    EXPECT_NE(upload.status(), 413) << upload.text;
+    EXPECT_EQ(test::rawExchange(port(), "POST /s/tela1/enviaImagem HTTP/1.1\r\nHost: x\r\nContent-Length: 7340032\r\n\r\n").status(), 413);
     // Within the cap, a large field still reaches its screen.
     Browser b(port());
     b.open();

@@ -112,5 +112,33 @@ TEST_F(StaticFilesHttp, OneConnectionCarriesAWholePage) {
     EXPECT_EQ(connections, 1);
 }
 
+TEST_F(StaticFilesHttp, UploadedPicturesComeFromTheDataFolderBesideConfigIni) {
+    // What the editor keeps for uploads, beside the CONFIG.INI in use; created here as an upload would.
+    const std::filesystem::path enviadas = server_->folder() / "dados" / "images";
+    std::filesystem::create_directories(enviadas);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "corpo";
+    for (const char* nome : {"marca.png", "Safra 2025.webp", "nota.txt", ".envio-123"}) std::ofstream(enviadas / nome, std::ios::binary) << png;
+    std::ofstream(server_->folder() / "segredo.png", std::ios::binary) << png;
+
+    httplib::Client client("127.0.0.1", server_->port());
+    struct Caso {
+        const char* caminho;
+        int status;
+        const char* tipo;
+    };
+    for (const Caso& c : {Caso{"/files/images/marca.png", 200, "image/png"}, Caso{"/files/images/Safra%202025.webp", 200, "image/webp"},
+                          Caso{"/files/images/nota.txt", 404, ""}, Caso{"/files/images/.envio-123", 404, ""},
+                          Caso{"/files/images/..%2F..%2Fsegredo.png", 404, ""}, Caso{"/files/images/%2e%2e", 404, ""},
+                          Caso{"/files/images/naoexiste.png", 404, ""}}) {
+        const httplib::Result answer = client.Get(c.caminho);
+        ASSERT_TRUE(answer) << c.caminho;
+        EXPECT_EQ(answer->status, c.status) << c.caminho;
+        if (c.status != 200) continue;
+        EXPECT_EQ(answer->body, png) << c.caminho;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), c.tipo) << c.caminho;
+        EXPECT_EQ(answer->get_header_value("X-Content-Type-Options"), "nosniff") << c.caminho;
+    }
+}
+
 }  // namespace
 }  // namespace vbi

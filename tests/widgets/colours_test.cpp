@@ -29,5 +29,18 @@ TEST(CorParaHtml, ReadsTheDollarFormNamesAndPlainNumbers) {
     for (const auto& [cor, html] : casos) EXPECT_EQ(corParaHtml(cor), html) << cor;
 }
 
+TEST(CorParaTexto, WritesNamesForNamedColoursAndTheDollarFormForTheRest) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"#000000", "clBlack"},    {"808080", "clGray"},       {"C0C0C0", "clSilver"},  // the first name of a value
+        {"#EA4335", "$003543EA"},  {"ea4335", "$003543EA"},    {"9dd478 ", "$0078D49D"},
+        {"#FF0000", "clRed"},      {"A6CAF0", "clSkyBlue"},    {"1C1C1C", "$001C1C1C"},
+        {"", ""},                  {"#EA43", ""},              {"GG0000", ""},          {"+12345", ""},
+    };
+    for (const auto& [html, texto] : casos) {
+        EXPECT_EQ(corParaTexto(html), texto) << html;
+        if (!texto.empty()) EXPECT_EQ(corParaTexto(corParaHtml(texto)), texto) << texto;  // read back as written
+    }
+}
+
 }  // namespace
 }  // namespace vbi::widgets
