@@ -94,6 +94,8 @@ TfmCriaIndicador::TfmCriaIndicador() {
     on("faixaExcluir", &TfmCriaIndicador::faixaExcluir);
     on("faixaCancela", &TfmCriaIndicador::faixaCancela);
     on("faixaSalvar", &TfmCriaIndicador::faixaSalvar);
+    on("btnVisualizarClick", &TfmCriaIndicador::btnVisualizarClick);
+    on("widget", &TfmCriaIndicador::widgetEvento);
 }
 
 void TfmCriaIndicador::create(web::Context& ctx) {
@@ -126,6 +128,7 @@ void TfmCriaIndicador::create(web::Context& ctx) {
     abaInicial_ = abaDoTipo(valores_.indicador["TP_INDICADOR"]);
     const std::string tipoDaSerie = idSerie_ ? valores_.serie["TP_GRAFICO"] : std::string();
     valores_.tipoGrafico = oferecido(kTiposGrafico, tipoDaSerie) ? tipoDaSerie : std::string();
+    preview_ = std::make_unique<PreviewIndicador>(id(), id() + "-preview");
 }
 
 std::string TfmCriaIndicador::render(web::Context& ctx) {

@@ -3,10 +3,12 @@
 // in the indicator catalogue) is drawn: its type and options, the query
 // columns it shows as series or groups by, the ranges that colour a table's
 // cells, and the pictures of cards and ranges.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "designers/indicator_preview.hpp"
 #include "designers/indicator_rules.hpp"
 #include "web/context.hpp"
 #include "web/screen.hpp"
@@ -30,6 +32,10 @@ private:
     void corEscolhida(web::Context& ctx, const web::Event& e);
     void enviaImagem(web::Context& ctx, const web::Event& e);
     void btnSalvarClick(web::Context& ctx, const web::Event& e);
+
+    // "Visualizar Indicador" and the preview widget's events (cria_indicador_preview.cpp).
+    void btnVisualizarClick(web::Context& ctx, const web::Event& e);
+    void widgetEvento(web::Context& ctx, const web::Event& e);
 
     // Items and ranges (cria_indicador_itens.cpp).
     void camposSoltos(web::Context& ctx, const web::Event& e);
@@ -83,6 +89,8 @@ private:
     ModoFaixa modoFaixa_ = ModoFaixa::Navegando;
     std::optional<long long> idFaixa_;
     std::string imagemFaixa_;
+
+    std::unique_ptr<PreviewIndicador> preview_;
 
     std::optional<long long> itemAExcluir_;
     std::optional<bool> limparSeries_;  // the list "Excluir todos os registro?" asked about

@@ -12,17 +12,23 @@ std::string TCardBI::miolo() const {
     if (!IndicadorFiltro)
         for (const MembroLista& item : itens()) {
             web::TemplateData linha;
+            // Empty texts are false only as flags: a Mustache section shows for any string.
             linha.set("texto", campoItem(item, "TXT_CARD"));
+            linha.set("temTexto", !campoItem(item, "TXT_CARD").empty());
             linhas.push_back(linha);
         }
     web::TemplateData data;
     data.set("corTopo", corParaHtml(CorTopo));
     data.set("corPrincipal", CorPrincipal);
     data.set("titulo", titulo);
+    data.set("temTitulo", !titulo.empty());
     data.set("dica", Dica);
+    data.set("temDica", !Dica.empty());
     data.set("linhas", linhas);
     data.set("filtro", IndicadorFiltro);
-    data.set("imagem", IndicadorFiltro ? std::string() : urlImagem(LoadImage));
+    const std::string imagem = IndicadorFiltro ? std::string() : urlImagem(LoadImage);
+    data.set("imagem", imagem);
+    data.set("temImagem", !imagem.empty());
     return web::renderTemplate("widgets/card", data);
 }
 

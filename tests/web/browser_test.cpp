@@ -7,8 +7,6 @@
 #include <filesystem>
 
 #include "support/company.hpp"
-#include "web/errors.hpp"
-#include "web/screen.hpp"
 #include "support/server_process.hpp"
 
 namespace vbi {
@@ -18,6 +16,15 @@ struct CommandRun {
     int status;
     std::string output;
 };
+
+// The indicator catalogue ("Cadastros" -> "Indicadores") for one user.
+void concedeIndicadores(test::TestDatabase& database, const std::string& apelido) {
+    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
+                  " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
+    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
+                  " FROM USUARIOS U WHERE APELIDO = '" + apelido + "' AND NOT EXISTS"
+                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+}
 
 CommandRun runCommand(const std::string& command) {
     CommandRun run{-1, {}};
@@ -109,23 +116,13 @@ TEST_F(Browser, EachPageLoadsOnlyWhatItsScreensUse) {
 }
 
 TEST_F(Browser, AnalystDefinesAChartInTheIndicatorEditorAndFindsItAsLeft) {
-    // The editor opens from the indicator catalogue, built beside it.
-    try {
-        web::ScreenRegistry::instance().create("TfmCadIndicador");
-    } catch (const web::ClassNotFound&) {
-        GTEST_SKIP() << "the indicator catalogue is not in this build";
-    }
     test::TestDatabase database("browser_indicador");
     test::preparaEmpresaDemo(database);
-    // A new indicator over a demo query, as the catalogue creates it, and the catalogue's grant.
+    // A new indicator over a demo query, as the catalogue creates it.
     database.exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA)"
                   " SELECT nextval('SEQUENCIA_ID'), 'Vendas por cliente no editor', ID, ID_CATEGORIA FROM CADCONSULTA"
                   " WHERE DESCRICAO = 'Vendas por cliente'");
-    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
-                  " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
-    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
-                  " FROM USUARIOS U WHERE APELIDO = 'ANA' AND NOT EXISTS"
-                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+    concedeIndicadores(database, "ANA");
     runScript("indicator_editor.mjs", database, "ANA ana123 'Vendas por cliente no editor'");
     if (HasFatalFailure()) return;
 
@@ -138,6 +135,49 @@ TEST_F(Browser, AnalystDefinesAChartInTheIndicatorEditorAndFindsItAsLeft) {
     EXPECT_EQ(indicador.front()["GRAF_LEGEND"].str(), "0");
     EXPECT_EQ(indicador.front()["SERIES"].str(), "0");
     EXPECT_EQ(indicador.front()["AGRUPADOR"].str(), "CLIENTE");
+}
+
+TEST_F(Browser, EachWidgetDrawsInTheIndicatorPreviewAndGoesWithIt) {
+    test::TestDatabase database("browser_widgets");
+    test::preparaEmpresaDemo(database);
+    for (const char* sql : {
+             "INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (900001, 'Widgets')",
+             "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES (900002, 'Widgets', 900001,"
+             " 'SELECT * FROM (VALUES (''Sul'', 1234.5, 2025, 1000000, ''ATRASADO'', ''linha 1'' || chr(10) || ''linha 2''),"
+             " (''Sul'', 100, 2025, 5, ''Em dia'', ''''), (''Norte'', 50.25, 2026, 7, ''Atrasado'', ''''))"
+             " AS T (REGIAO, VALOR, ANO, QTD, SITUACAO, OBS)')",
+             "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO) VALUES"
+             " (900003, 900002, 'REGIAO', 'Região', 'texto', 10), (900004, 900002, 'VALOR', 'Valor', 'numero', 20),"
+             " (900005, 900002, 'ANO', 'Ano', 'inteiro', 30), (900006, 900002, 'QTD', 'Quantidade', 'inteiro', 40),"
+             " (900007, 900002, 'SITUACAO', 'Situação', 'texto', 50), (900008, 900002, 'OBS', 'Observação', 'texto', 60)",
+             "INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, TP_INDICADOR, GRAF_LEGEND, COR_PROGRESS,"
+             " AGRUP_TABELA, AGRUP_CAMPO_TABELA, TABELA_TOTAL_GRUPO, TABELA_TOTAL_GERAL, PAGINA_GRID) VALUES"
+             " (900010, 'Card de widgets', 900002, 900001, 'Card', 0, NULL, 0, NULL, 0, 0, 0),"
+             " (900011, 'Gráfico só oposta', 900002, 900001, 'Grafico', 0, NULL, 0, NULL, 0, 0, 0),"
+             " (900012, 'Gráfico colunas e linha', 900002, 900001, 'Grafico', 1, NULL, 0, NULL, 0, 0, 0),"
+             " (900013, 'Tabela de widgets', 900002, 900001, 'Tabela', 0, NULL, 1, 'REGIAO', 1, 1, 1),"
+             " (900014, 'Ocupação d''água', 900002, 900001, 'Progress', 0, '$003543EA', 0, NULL, 0, 0, 0)",
+             "INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, TXT_CARD, TP_GRAFICO, COR_SERIE,"
+             " CHART_SERIE_OPOSTA, ATIVA_TOTALIZADOR, TIPO_TOTALIZADOR, ATIVA_MEMO, ID_ORDENACAO) VALUES"
+             " (900020, 900010, 'VALOR', 1, NULL, 'Total:', NULL, NULL, 0, 0, NULL, 0, 10),"
+             " (900021, 900010, 'REGIAO', 1, NULL, NULL, NULL, NULL, 0, 0, NULL, 0, 20),"
+             " (900022, 900011, 'ANO', NULL, 1, NULL, NULL, NULL, 0, 0, NULL, 0, 10),"
+             " (900023, 900011, 'QTD', 1, NULL, NULL, 'Linhas', 'clBlack', 1, 0, NULL, 0, 20),"
+             " (900024, 900012, 'ANO', NULL, 1, NULL, NULL, NULL, 0, 0, NULL, 0, 10),"
+             " (900025, 900012, 'VALOR', 1, NULL, NULL, 'Colunas', '$003543EA', 0, 0, NULL, 0, 20),"
+             " (900026, 900012, 'QTD', 1, NULL, NULL, 'Linhas', 'clGray', 1, 0, NULL, 0, 30),"
+             " (900027, 900013, 'REGIAO', 1, NULL, NULL, NULL, NULL, 0, 0, NULL, 0, 10),"
+             " (900028, 900013, 'VALOR', 1, NULL, NULL, NULL, NULL, 0, 1, 'Soma', 0, 20),"
+             " (900029, 900013, 'SITUACAO', 1, NULL, NULL, NULL, NULL, 0, 0, NULL, 0, 30),"
+             " (900030, 900013, 'OBS', 1, NULL, NULL, NULL, NULL, 0, 0, NULL, 1, 40),"
+             " (900031, 900014, 'QTD', 1, NULL, NULL, NULL, NULL, 0, 0, NULL, 0, 10)",
+             "INSERT INTO IND_ITENS_PARAM (ID, ID_IND_ITENS, TIPO, NEGRITO, COR_FAIXA, VALOR_INI, VALOR_FIM, TXT_IGUAL) VALUES"
+             " (900040, 900028, 'FAIXA', 1, '$000000FF', 0, 100, NULL),"
+             " (900041, 900029, 'IGUAL', 0, '$00008000', 0, 0, 'atrasado')",
+         })
+        database.exec(sql);
+    concedeIndicadores(database, "ANA");
+    runScript("widgets.mjs", database, "ANA ana123");
 }
 
 }  // namespace

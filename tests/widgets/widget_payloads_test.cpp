@@ -182,6 +182,25 @@ TEST_F(WidgetPayloads, CardLinesShowTheFirstRowInDisplayFormat) {
     EXPECT_EQ(json::parse(vazio.dados()), json::parse(R"(["","","",""])")) << "a query without rows shows empty values";
 }
 
+TEST(CardFrame, LeavesOutWhatIsEmptyAndEscapesWhatIsNot) {
+    ListaIndicador itens = {{"10", {{"CAMPO", "A"}, {"TXT_CARD", "Total <b>:"}}}, {"20", {{"CAMPO", "B"}, {"TXT_CARD", ""}}}};
+    TCardBI card("w1", {}, itens, nullptr);
+    std::string html = card.moldura();
+    EXPECT_EQ(html.find("<img"), std::string::npos) << "no picture";
+    EXPECT_EQ(html.find("title="), std::string::npos) << "no hint";
+    EXPECT_EQ(html.find("subtitleCard2"), std::string::npos) << "no title";
+    EXPECT_NE(html.find("Total &lt;b&gt;: </span>"), std::string::npos);
+    EXPECT_EQ(html.find("<span class=\"titleCard2\"> </span>"), std::string::npos) << "an empty TXT_CARD gives only the value";
+
+    card.titulo = "Faturamento";
+    card.LoadImage = "files\\images\\soja.png";
+    card.CorTopo = "$00B48246";
+    html = card.moldura();
+    EXPECT_NE(html.find("<img class=\"vbi-card-imagem\" src=\"/files/images/soja.png\""), std::string::npos);
+    EXPECT_NE(html.find("background:#4682B4"), std::string::npos);
+    EXPECT_NE(html.find(">Faturamento</span>"), std::string::npos);
+}
+
 TEST(WidgetGeometry, BrowserSizesAndPositionsRoundToWholePixels) {
     TCardBI card("w1", {}, {}, nullptr);
     card.redimensiona("312.4", "180");
