@@ -82,7 +82,7 @@
         splitLine: { show: i === 0 }
       });
     }
-    option.grid = { left: 10, right: 10, top: 36, bottom: d.legenda ? 34 : 10, containLabel: true };
+    option.grid = { left: 10, right: 10, top: 44, bottom: d.legenda ? 34 : 10, containLabel: true };
     option.xAxis = horizontal ? valores : [categorias];
     option.yAxis = horizontal ? [categorias] : valores;
     return option;

@@ -105,8 +105,33 @@ try {
   await editor.locator('[data-tipo-grafico=Colunas].active').waitFor();
   await editor.locator('[data-paleta=serie] [data-cor=EA4335].active').waitFor();
 
-  // --- a card with a picture, served back from the data folder ---------------
+  // --- each kind previewed with the dashboards' widgets, saved or not ---------
   const abaGeral = editor.locator('.nav-tabs .nav-link').first();
+  for (const [tipo, aba, widget] of [['Tabela', 'tabela', 'table'], ['Progress', 'progress', 'circle'],
+                                     ['Card', 'card', 'card'], ['Grafico', 'grafico', 'chart']]) {
+    await abaGeral.click();
+    await editor.locator('[data-coluna=TP_INDICADOR]').selectOption(tipo);
+    await page.waitForFunction((a) => !document.querySelector(`.vbi-cria-indicador [data-aba=${a}]`).disabled, aba);
+    if (tipo === 'Grafico') {
+      // Becoming a card emptied the series' chart kind: a chart cannot be drawn until one is chosen.
+      await editor.getByRole('button', { name: 'Visualizar Indicador' }).click();
+      await page.locator('.notyf__toast--error', { hasText: 'Erro ao criar indicador: ' }).waitFor();
+      await editor.locator('[data-aba=grafico]').click();
+      await editor.locator('[data-tipo-grafico=Colunas]').click();
+      await editor.locator('[data-tipo-grafico=Colunas].active').waitFor();
+    }
+    await editor.getByRole('button', { name: 'Visualizar Indicador' }).click();
+    await editor.locator(`[data-preview] .vbi-widget-${widget}`).waitFor();
+    // The preview it replaced is gone with its chart or grid.
+    await page.waitForFunction(() => vbi.widgets.ids().length === 1);
+  }
+  assert.deepEqual(await page.evaluate(() => {
+    const chart = vbi.widgets.state(vbi.widgets.ids()[0]).chart.getOption();
+    return chart.series.map((s) => s.name);
+  }), ['Segmento', 'Valor total (R$)', 'Última compra']);
+  if (shots) await shot('editor-indicador-preview');
+
+  // --- a card with a picture, served back from the data folder ---------------
   await abaGeral.click();
   await editor.locator('[data-coluna=TP_INDICADOR]').selectOption('Card');
   await page.waitForFunction(() => !document.querySelector('.vbi-cria-indicador [data-aba=card]').disabled);
