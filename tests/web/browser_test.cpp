@@ -145,7 +145,7 @@ TEST_F(Browser, EachWidgetDrawsInTheIndicatorPreviewAndGoesWithIt) {
              "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES (900002, 'Widgets', 900001,"
              " 'SELECT * FROM (VALUES (''Sul'', 1234.5, 2025, 1000000, ''ATRASADO'', ''linha 1'' || chr(10) || ''linha 2''),"
              " (''Sul'', 100, 2025, 5, ''Em dia'', ''''), (''Norte'', 50.25, 2026, 7, ''Atrasado'', ''''))"
-             " AS T (REGIAO, VALOR, ANO, QTD, SITUACAO, OBS)')",
+             " AS T (REGIAO, VALOR, ANO, QTD, SITUACAO, OBS) WHERE REGIAO LIKE :REGIAO')",
              "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO) VALUES"
              " (900003, 900002, 'REGIAO', 'Região', 'texto', 10), (900004, 900002, 'VALOR', 'Valor', 'numero', 20),"
              " (900005, 900002, 'ANO', 'Ano', 'inteiro', 30), (900006, 900002, 'QTD', 'Quantidade', 'inteiro', 40),"
@@ -174,6 +174,8 @@ TEST_F(Browser, EachWidgetDrawsInTheIndicatorPreviewAndGoesWithIt) {
              "INSERT INTO IND_ITENS_PARAM (ID, ID_IND_ITENS, TIPO, NEGRITO, COR_FAIXA, VALOR_INI, VALOR_FIM, TXT_IGUAL) VALUES"
              " (900040, 900028, 'FAIXA', 1, '$000000FF', 0, 100, NULL),"
              " (900041, 900029, 'IGUAL', 0, '$00008000', 0, 0, 'atrasado')",
+             // The table's region column gets a filter box (the query compares REGIAO LIKE :REGIAO).
+             "UPDATE CADINDICADOR_ITENS SET ATIVA_FILTRO_TABELA = 1 WHERE ID = 900027",
          })
         database.exec(sql);
     concedeIndicadores(database, "ANA");

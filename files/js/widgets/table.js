@@ -89,6 +89,7 @@
     if (c.memo) def.variableHeight = true;
     if (c.filtro) {
       def.headerFilter = filtro(state, c, i);
+      def.headerFilterPlaceholder = c.titulo;  // a hint only: a text in the box would filter by it
       def.headerFilterFunc = function () { return true; };  // the server filters
     }
     if (c.soma && (d.totalGeral || d.totalGrupo)) {

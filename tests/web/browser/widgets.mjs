@@ -94,6 +94,18 @@ try {
   assert.equal(await celula('linha 1').evaluate((c) => c.innerHTML), 'linha 1<br>linha 2');
   const totais = await tabela.locator('.tabulator-calcs [tabulator-field=t1]').allTextContents();
   assert.deepEqual(totais.map((t) => t.trim()).filter(Boolean), ['1.334,50', '50,25', '1.384,75']);
+  // A filter box runs the query again: the same frame takes the new rows and totals.
+  await tabela.evaluate((t) => { t.dataset.mesmo = 'sim'; });
+  const filtro = tabela.locator('.vbi-filtro-coluna');
+  assert.equal(await filtro.getAttribute('placeholder'), 'Região');
+  assert.equal(await filtro.inputValue(), '');
+  await filtro.fill('Nor');
+  await page.waitForFunction(() => document.querySelectorAll('.vbi-widget-table .tabulator-row:not(.tabulator-group):not(.tabulator-calcs)').length === 1);
+  assert.equal(await tabela.evaluate((t) => t.dataset.mesmo), 'sim', 'the frame was not drawn again');
+  assert.deepEqual((await tabela.locator('.tabulator-calcs [tabulator-field=t1]').allTextContents()).map((t) => t.trim()).filter(Boolean),
+                   ['50,25', '50,25']);
+  await tabela.locator('[data-limpa-filtros]').click();
+  await page.waitForFunction(() => document.querySelectorAll('.vbi-widget-table .tabulator-row:not(.tabulator-group):not(.tabulator-calcs)').length === 3);
   // Sorting by the raw values, in the browser.
   await tabela.locator('.tabulator-col[tabulator-field=t1] .tabulator-col-title').click();
   await tabela.locator('.tabulator-col[tabulator-field=t1] .tabulator-col-title').click();
