@@ -56,6 +56,8 @@
       serie.type = s.tipo === 'column' || s.tipo === 'bar' ? 'bar' : 'line';
       if (s.tipo === 'area') serie.areaStyle = {};
       serie.data = s.valores;
+      // Every point has its label; where they would cover each other, the later ones give way.
+      serie.labelLayout = { hideOverlap: true };
       serie[horizontal ? 'xAxisIndex' : 'yAxisIndex'] = s.eixo;
       if (s.cor) serie.itemStyle = { color: s.cor };
       return serie;
