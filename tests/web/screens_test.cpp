@@ -45,6 +45,7 @@ class TfmTesteBiblioteca : public web::Screen {
 public:
     std::vector<web::Library> libraries() const override { return {web::Library::Circle}; }
     std::string render(web::Context&) override { return "<div data-anel></div>"; }
+    void shown(web::Context& ctx) override { ctx.browser().script("anel()"); }
 };
 VBI_REGISTER_SCREEN(TfmTesteBiblioteca);
 
@@ -167,7 +168,7 @@ TEST_F(Screens, WindowsInheritTheGrantOfTheirOpenerAndCloseWithIt) {
     EXPECT_EQ(commands.list().back()["cmd"], "close");
 }
 
-TEST_F(Screens, AScreenBringsItsLibrariesBeforeItsHtml) {
+TEST_F(Screens, AScreenBringsItsLibrariesBeforeItsHtmlAndStartsItsScriptsAfterIt) {
     web::Commands commands;
     web::Context ctx = context(commands);
     nav::abreOpcao(ctx, opcao(60, "Anel", "fmTesteBiblioteca", ""));
@@ -176,8 +177,11 @@ TEST_F(Screens, AScreenBringsItsLibrariesBeforeItsHtml) {
     ctx.openWindow(std::make_unique<TfmTesteBiblioteca>(), "TfmTesteBiblioteca", *tab, "Janela", {});
     std::vector<std::string> kinds;
     for (const nlohmann::json& c : commands.list()) kinds.push_back(c["cmd"]);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"load", "openTab", "load", "openWindow"}));
-    for (const size_t load : {0, 2}) EXPECT_EQ(commands.list()[load]["files"], web::libraryFiles({web::Library::Circle}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"load", "openTab", "script", "load", "openWindow", "script"}));
+    for (const size_t load : {0, 3}) EXPECT_EQ(commands.list()[load]["files"], web::libraryFiles({web::Library::Circle}));
+    ctx.refresh(*tab);
+    EXPECT_EQ(commands.list()[6]["cmd"], "replace");
+    EXPECT_EQ(commands.list()[7]["code"], "anel()");
 }
 
 TEST_F(Screens, TheEndOfASessionFreesEveryScreen) {
@@ -197,7 +201,12 @@ TEST(WebCommands, CarryTheirKindsAndTimes) {
     c.growl(web::GrowlKind::Error, "e");
     c.ask("Deseja Excluir?", "tela1", "onExcluir");
     c.hold("tela1", "Executando SQL...");
+    c.widget("init", "widget3", "chart", "tela1", R"({"a":[1,2]})");
+    c.widget("dispose", "widget3", "chart", "tela1", "");
     const nlohmann::json list = nlohmann::json::parse(c.toJson())["commands"];
+    // A widget's data goes in as the widget wrote it.
+    EXPECT_EQ(list[5], nlohmann::json::parse(R"({"cmd":"widget","op":"init","id":"widget3","kind":"chart","screen":"tela1","data":{"a":[1,2]}})"));
+    EXPECT_TRUE(list[6]["data"].is_null());
     EXPECT_EQ(list[0]["ms"], 3000);
     EXPECT_EQ(list[1]["ms"], 3000);
     EXPECT_EQ(list[2]["ms"], 8000);

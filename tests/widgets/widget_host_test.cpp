@@ -176,5 +176,44 @@ TEST_F(WidgetHostTest, ClicksAreCheckedAgainstWhatWasSent) {
     EXPECT_EQ(cliques, (std::vector<std::string>{"REGIAO=Norte 20", "REGIAO=Sul "}));
 }
 
+TEST_F(WidgetHostTest, StartingAPageLoadsEachKindOnceThenGivesEveryWidgetItsData) {
+    WidgetHost host("tela1");
+    abre(host, "20");
+    abre(host, "21");
+    abre(host, "21");
+    auto c = ctx();
+    host.iniciaTodos(c);
+    const nlohmann::json& lista = comandos.list();
+    ASSERT_EQ(lista.size(), 4u);
+    EXPECT_EQ(lista[0]["cmd"], "load");
+    EXPECT_EQ(lista[0]["files"], web::libraryFiles({web::Library::TableWidget, web::Library::CardWidget}));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(lista[i]["op"], "init");
+        EXPECT_EQ(lista[i]["id"], host.widgets()[i - 1]->elementId());
+        EXPECT_EQ(lista[i]["screen"], "tela1");
+    }
+    EXPECT_EQ(lista[2]["data"], nlohmann::json::parse(R"(["10,00"])"));
+}
+
+TEST_F(WidgetHostTest, AFilterCardSendsItsValueAndOtherCardsCannot) {
+    WidgetHost host("tela1");
+    std::vector<std::string> valores;
+    host.aoFiltrarCard = [&](web::Context&, TCardBI& card, const std::string& valor) {
+        valores.push_back(card.definicao().id() + "=" + valor);
+    };
+    auto c = ctx();
+    TCardBI& filtro = host.abreCardFiltro(c, "55", "Cliente", "&CLIENTE", {});
+    Widget* card = abre(host, "21");
+    const std::string html = filtro.moldura();
+    EXPECT_NE(html.find(">Valor:  </span>"), std::string::npos);
+    EXPECT_NE(html.find("title=\"&amp;CLIENTE\""), std::string::npos);
+    EXPECT_NE(html.find("background:#4682B4"), std::string::npos) << "steel blue";
+    EXPECT_EQ(html.find("data-valor>"), std::string::npos) << "no lines";
+    envia(host, {{"widget", filtro.elementId()}, {"evento", "filtra"}, {"valor", "Agro"}});
+    envia(host, {{"widget", card->elementId()}, {"evento", "filtra"}, {"valor", "x"}});
+    envia(host, {{"widget", filtro.elementId()}, {"evento", "click"}});
+    EXPECT_EQ(valores, (std::vector<std::string>{"55=Agro"}));
+}
+
 }  // namespace
 }  // namespace vbi::widgets
