@@ -43,6 +43,21 @@ nlohmann::json opcoes(db::Executor& db, const db::Query& q) {
     return out;
 }
 
+nlohmann::json categorias(db::Executor& db) { return opcoes(db, db::Query("SELECT ID, DESCRICAO FROM CADCATEGORIA")); }
+
+// The catalogue queries an indicator may show: not the filter lists.
+nlohmann::json consultas(db::Executor& db) {
+    db::Query q("SELECT * FROM CADCONSULTA\nWHERE \nNVL(FILTRO,0) <> 1  AND \nUPPER(DESCRICAO) LIKE :DESCRICAO");
+    q.text("DESCRICAO", "%%");
+    return opcoes(db, q);
+}
+
+bool oferecida(const nlohmann::json& lista, const std::string& valor) {
+    for (const nlohmann::json& opcao : lista)
+        if (opcao["value"] == valor) return true;
+    return false;
+}
+
 }  // namespace
 
 TfmCadIndicador::TfmCadIndicador()
@@ -73,10 +88,8 @@ std::string TfmCadIndicador::renderAnexo(web::Context&) {
 }
 
 nlohmann::json TfmCadIndicador::estadoExtra(web::Context& ctx) {
-    db::Query consultas("SELECT * FROM CADCONSULTA\nWHERE \nNVL(FILTRO,0) <> 1  AND \nUPPER(DESCRICAO) LIKE :DESCRICAO");
-    consultas.text("DESCRICAO", "%%");
-    return {{"categorias", opcoes(ctx.db(), db::Query("SELECT ID, DESCRICAO FROM CADCATEGORIA"))},
-            {"consultas", opcoes(ctx.db(), consultas)},
+    return {{"categorias", categorias(ctx.db())},
+            {"consultas", consultas(ctx.db())},
             {"alterar", !idSelecionado_.empty() && !descSelecionado_.empty()}};
 }
 
@@ -89,6 +102,15 @@ void TfmCadIndicador::linhaSelecionada(web::Context& ctx) {
 
 void TfmCadIndicador::salva(web::Context& ctx) {
     web::BrowserAlert a = alerta(ctx);
+    // Only a category and a query the drop-downs offered: a filter list (or
+    // nothing chosen) fails as a save the database refused would.
+    if (query().estado() != EstadoRegistro::Navegando &&
+        (!oferecida(categorias(ctx.db()), query().valor("ID_CATEGORIA")) ||
+         !oferecida(consultas(ctx.db()), query().valor("ID_CONSULTA")))) {
+        query().cancela();
+        a.erro("Erro ao salvar registro!");
+        return;
+    }
     // The row just saved is the one shown as current: it becomes the chosen
     // one, so that "Excluir" never acts on a row other than the one in view.
     if (salvarRegistro(query(), a)) linhaSelecionada(ctx);

@@ -94,6 +94,23 @@ TEST_F(CatalogoIndicadores, ShowsItsTextsAndOffersCategoriesAndTheQueriesThatAre
     EXPECT_TRUE(gravado.front()["TP_INDICADOR"].isNull());  // the editor sets the type
 }
 
+TEST_F(CatalogoIndicadores, SavesOnlyACategoryAndAQueryTheDropDownsOffered) {
+    database_->exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO) VALUES (900001, "
+                    "'Lista de clientes', 'SELECT 1 AS ID', " + std::to_string(comercial_) + ", 1)");
+    web::Screen& tela = abre("fmCadIndicador");
+    const std::vector<std::pair<std::string, std::string>> forjados = {
+        {std::to_string(comercial_), "900001"},            // a filter list
+        {std::to_string(comercial_), ""},                  // nothing chosen
+        {std::to_string(vendas_), std::to_string(vendas_)},  // a query's ID as the category
+    };
+    for (const auto& [idCategoria, idConsulta] : forjados) {
+        envia(tela, "btnNovoClick");
+        envia(tela, "btnSalvarClick", {{"DESCRICAO", "Forjado"}, {"ID_CATEGORIA", idCategoria}, {"ID_CONSULTA", idConsulta}});
+        EXPECT_EQ(mensagens(), Textos{"erro: Erro ao salvar registro!"}) << idCategoria << " " << idConsulta;
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADINDICADOR"), 0);
+}
+
 TEST_F(CatalogoIndicadores, ColumnFiltersAndTheTypeFilterThatListsUntypedIndicatorsWhenEmpty) {
     const long long producao = categoria("Produção");
     indicador("Faturamento mensal", "Grafico");
