@@ -114,8 +114,9 @@ void TfmConfiguraAcessos::libera(web::Context& ctx, const web::Event& e) {
             for (const long long opcao : opcoes) {
                 // Another screen may have granted it since the list was read.
                 db::Query grava(
-                    "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT :ID, :OPCAO, :USUARIO "
-                    "WHERE NOT EXISTS (SELECT 1 FROM MENU_ITENS WHERE ID_MENUOPCAO = :OPCAO AND SEQ_PLA_USUARIO = :USUARIO)");
+                    "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) "
+                    "SELECT :ID, :OPCAO, U.SEQ_PLA_USUARIO FROM USUARIOS U WHERE U.SEQ_PLA_USUARIO = :USUARIO "
+                    "AND NOT EXISTS (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = :OPCAO AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
                 grava.param("ID", db::SqlValue::integer(proximoID(tx)))
                     .param("OPCAO", db::SqlValue::integer(opcao))
                     .text("USUARIO", usuario_);

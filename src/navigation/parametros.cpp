@@ -78,9 +78,10 @@ void TfmParametros::edita(web::Context& ctx, const web::Event& e) {
     const std::string campo = e.param("campo");
     const std::string valor = e.param("valor");
     const std::string chave = chaveDoParametro(ctx.db(), id);
-    if (campo == "DESCRICAO" && chaveFixa(chave)) {
+    // A second row under a mail key would be just as silent as a renamed one.
+    if (campo == "DESCRICAO" && (chaveFixa(chave) || chaveFixa(valor))) {
         enviaLinhas(ctx);
-        throw web::UserError("O nome deste parâmetro não pode ser alterado: o envio de e-mails o procura por ele.");
+        throw web::UserError("Os nomes dos parâmetros de e-mail não podem ser alterados nem repetidos.");
     }
     if (campo != "DESCRICAO" && campo != "VALOR") throw web::UserError("Coluna não editável: " + campo + ".");
     // The password cell starts empty: leaving it so keeps the stored one

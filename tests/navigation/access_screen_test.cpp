@@ -12,6 +12,8 @@
 namespace vbi::test {
 namespace {
 
+bool tem(const std::vector<std::string>& lista, const std::string& item) { return std::ranges::find(lista, item) != lista.end(); }
+
 class AccessScreen : public DesignerScreens {
 protected:
     void SetUp() override {
@@ -30,12 +32,14 @@ protected:
     // "option (menu)" of one list, as last sent.
     std::vector<std::string> lista(const std::string& qual) const {
         std::vector<std::string> out;
-        for (const nlohmann::json& l : chamada("listas")[qual]) out.push_back(l["opcao"].get<std::string>() + " (" + l["menu"].get<std::string>() + ")");
+        const nlohmann::json listas = chamada("listas");  // the loop must not outlive what it walks
+        for (const nlohmann::json& l : listas[qual]) out.push_back(l["opcao"].get<std::string>() + " (" + l["menu"].get<std::string>() + ")");
         return out;
     }
     // The ID the list shows for an option caption and menu.
     std::string idNaLista(const std::string& qual, const std::string& rotulo) const {
-        for (const nlohmann::json& l : chamada("listas")[qual])
+        const nlohmann::json listas = chamada("listas");
+        for (const nlohmann::json& l : listas[qual])
             if (l["opcao"].get<std::string>() + " (" + l["menu"].get<std::string>() + ")" == rotulo) return l["id"];
         ADD_FAILURE() << rotulo << " not in " << qual;
         return "";
@@ -67,13 +71,13 @@ TEST_F(AccessScreen, UsersReachTheBrowserWithKeyLoginAndNameOnly) {
 TEST_F(AccessScreen, OptionsShowTheirMenuAndAGrantMovesThemBetweenTheLists) {
     web::Screen& tela = abreComUsuario("88");
     const std::vector<std::string> disponiveis = lista("disponiveis");
-    EXPECT_NE(std::ranges::find(disponiveis, "Dashboards (Dashboards)"), disponiveis.end());
-    EXPECT_NE(std::ranges::find(disponiveis, "Dashboards (Cadastros)"), disponiveis.end());
+    EXPECT_TRUE(tem(disponiveis, "Dashboards (Dashboards)"));
+    EXPECT_TRUE(tem(disponiveis, "Dashboards (Cadastros)"));
     EXPECT_TRUE(lista("liberadas").empty());
 
     envia(tela, "libera", {}, {{"ids", idNaLista("disponiveis", "Consultas (Cadastros)") + "," + idNaLista("disponiveis", "Dashboards (Dashboards)")}});
     EXPECT_EQ(lista("liberadas"), (std::vector<std::string>{"Dashboards (Dashboards)", "Consultas (Cadastros)"}));
-    EXPECT_EQ(std::ranges::count(lista("disponiveis"), "Consultas (Cadastros)"), 0);
+    EXPECT_FALSE(tem(lista("disponiveis"), "Consultas (Cadastros)"));
 }
 
 TEST_F(AccessScreen, RefusesWhatTheListsDidNotShowOrWithoutAChosenUser) {
@@ -81,7 +85,7 @@ TEST_F(AccessScreen, RefusesWhatTheListsDidNotShowOrWithoutAChosenUser) {
         const char* nome;
         const char* usuario;  // chosen before the click; "" none
         const char* evento;
-        const char* ids;      // "@x": the ID the granted list shows for x
+        const char* ids;
         bool semUsuario;      // refused for want of a user (else: a forged ID)
     };
     db().execute(db::Query("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) VALUES (7001, 50, '88')"));
@@ -97,10 +101,13 @@ TEST_F(AccessScreen, RefusesWhatTheListsDidNotShowOrWithoutAChosenUser) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         web::Screen& tela = abreComUsuario(caso.usuario);
-        if (caso.semUsuario)
-            EXPECT_THROW(envia(tela, caso.evento, {}, {{"ids", caso.ids}}), web::UserError);
-        else
-            EXPECT_THROW(envia(tela, caso.evento, {}, {{"ids", caso.ids}}), web::AccessDenied);
+        try {
+            envia(tela, caso.evento, {}, {{"ids", caso.ids}});
+            ADD_FAILURE() << "accepted";
+        } catch (const web::UserError& e) {
+            // A forged ID answers 403; a missing user is only a message.
+            EXPECT_EQ(dynamic_cast<const web::AccessDenied*>(&e) == nullptr, caso.semUsuario) << e.what();
+        }
         EXPECT_EQ(concedidas("88"), std::vector<long long>{50});
         EXPECT_TRUE(concedidas("77").empty());
     }
@@ -114,10 +121,15 @@ TEST_F(AccessScreen, OneClickIsOneTransactionAndTheListsAreReadAgainAfterAnError
     db().execute(db::Query("CREATE TRIGGER recusa_52 BEFORE INSERT ON MENU_ITENS FOR EACH ROW EXECUTE FUNCTION recusa_52()"));
     web::Screen& tela = abreComUsuario("88");
     const std::string ids = idNaLista("disponiveis", "Consultas (Cadastros)") + "," + idNaLista("disponiveis", "Indicadores (Cadastros)");
-    EXPECT_THROW(envia(tela, "libera", {}, {{"ids", ids}}), db::DbError);
+    try {
+        envia(tela, "libera", {}, {{"ids", ids}});
+        ADD_FAILURE() << "the grant went through";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("opcao 52 recusada"), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(concedidas("88").empty());
     EXPECT_TRUE(lista("liberadas").empty());  // sent again, from the database
-    EXPECT_NE(std::ranges::find(lista("disponiveis"), "Consultas (Cadastros)"), lista("disponiveis").end());
+    EXPECT_TRUE(tem(lista("disponiveis"), "Consultas (Cadastros)"));
 }
 
 TEST_F(AccessScreen, AWithdrawalCleansTheFavouritesOfTheLoggedInUserOnly) {

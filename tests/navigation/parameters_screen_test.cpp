@@ -70,6 +70,7 @@ TEST_F(ParametersScreen, EditsAreWrittenAtOnceWithinTheRules) {
         {"an untouched password cell changes nothing", "SENHA_NOTIFICACAO_EMAIL", "VALOR", "", false, "SENHA_NOTIFICACAO_EMAIL", kSenha},
         {"a mail key keeps its name", "SMTP_NOTIFICACAO_EMAIL", "DESCRICAO", "SMTP", true, "SMTP_NOTIFICACAO_EMAIL", "smtp.agro"},
         {"the password key keeps its name", "SENHA_NOTIFICACAO_EMAIL", "DESCRICAO", "SENHA", true, "SENHA_NOTIFICACAO_EMAIL", kSenha},
+        {"no other key takes a mail key's name", "MEU_PARAMETRO", "DESCRICAO", "SMTP_NOTIFICACAO_EMAIL", true, "MEU_PARAMETRO", "x"},
         {"ID is read-only", "MEU_PARAMETRO", "ID", "1", true, "MEU_PARAMETRO", "x"},
         {"another key may be renamed", "MEU_PARAMETRO", "DESCRICAO", "OUTRO_NOME", false, "OUTRO_NOME", "x"},
         {"an emptied value is NULL", "PORT_NOTIFICACAO_EMAIL", "VALOR", "", false, "PORT_NOTIFICACAO_EMAIL", "<null>"},
@@ -104,7 +105,8 @@ TEST_F(ParametersScreen, ForgedIdsAreRefusedAndADatabaseErrorBringsTheOldValueBa
     }
     EXPECT_EQ(valor("MEU_PARAMETRO"), "x");
     bool voltou = false;
-    for (const nlohmann::json& l : chamada("linhas")) voltou |= l["DESCRICAO"] == "MEU_PARAMETRO" && l["VALOR"] == "x";
+    const nlohmann::json linhas = chamada("linhas");
+    for (const nlohmann::json& l : linhas) voltou |= l["DESCRICAO"] == "MEU_PARAMETRO" && l["VALOR"] == "x";
     EXPECT_TRUE(voltou);
 }
 
@@ -112,7 +114,8 @@ TEST_F(ParametersScreen, ClearingThePasswordIsAnActionOfItsOwn) {
     web::Screen& tela = abre("fmParametros");
     envia(tela, "limpaSenha");
     EXPECT_EQ(valor("SENHA_NOTIFICACAO_EMAIL"), "<null>");
-    for (const nlohmann::json& l : chamada("linhas"))
+    const nlohmann::json linhas = chamada("linhas");
+    for (const nlohmann::json& l : linhas)
         if (l["senha"] == true) EXPECT_FALSE(l["temSenha"].get<bool>());
 }
 
