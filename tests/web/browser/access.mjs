@@ -49,10 +49,13 @@ try {
   const granted = screen.locator('[data-liberadas]');
   const rowOf = (grid, caption, menu) => grid.locator('.tabulator-row', { hasText: caption }).filter({ hasText: menu });
 
+  // The combo matches any part of a login or name; the lists come with the answer.
   const choose = async (name) => {
     await screen.locator('.ts-control').click();
-    await page.keyboard.type(name);
-    await page.locator('.ts-dropdown .option', { hasText: name }).first().click();
+    await page.keyboard.type(name.toLowerCase());
+    const chosen = page.waitForResponse((r) => r.url().endsWith('/usuarioEscolhido'));
+    await page.locator('.ts-dropdown .option').filter({ hasText: new RegExp('^' + name + ' ') }).click();
+    await chosen;
     await screen.locator('[data-liberar]:not([disabled])').waitFor();
   };
   const grantConsultas = async () => {
@@ -85,7 +88,7 @@ try {
   await screen.locator('[data-retirar]').click();
   await rowOf(available, 'Consultas', 'Cadastros').waitFor();
   await openOption(userPage, 'Cadastros', 'Consultas');
-  await alertSays(userPage, 'a opção 51 não está liberada para este usuário');
+  await alertSays(userPage, 'Acesso negado: a opção 51 não está liberada para este usuário.');
   assert.equal(await userPage.locator('[data-tab]').count(), 1, 'nothing opened');
 
   // An option ID the lists did not show.

@@ -35,9 +35,11 @@ try {
   assert.equal(await screen.locator('.tabulator-cell input').count(), 0, 'no editor on a mail key');
 
   // The filter finds a key whatever the letter case.
-  await screen.locator('.tabulator-header-filter input').fill('senha');
+  const filter = screen.locator('.tabulator-header-filter input');
+  await filter.pressSequentially('senha');
   await page.waitForFunction(() => document.querySelectorAll('.vbi-parametros .tabulator-row').length === 1);
-  await screen.locator('.tabulator-header-filter input').fill('');
+  for (let i = 0; i < 5; i++) await filter.press('Backspace');
+  await page.waitForFunction(() => document.querySelectorAll('.vbi-parametros .tabulator-row').length === 5);
 
   // A new password typed over the mask.
   await valueCell('SENHA_NOTIFICACAO_EMAIL').click();
