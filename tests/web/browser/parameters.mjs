@@ -56,6 +56,7 @@ try {
   await page.locator('.swal2-popup').waitFor({ timeout: 60000 });
   assert.equal(await page.locator('.swal2-html-container').innerText(), `E-mail de teste enviado para ${adminEmail}.`);
   await page.locator('.swal2-confirm').click();
+  await page.locator('.swal2-popup').waitFor({ state: 'detached' });
 
   await page.setViewportSize({ width: 390, height: 844 });
   if (shots) await page.screenshot({ path: `${shots}/parametros-390.png` });
