@@ -5,10 +5,6 @@
 #include "web/errors.hpp"
 
 namespace vbi::nav {
-namespace {
-
-}  // namespace
-
 TMainForm::TMainForm() {
     on("menuClick", &TMainForm::menuClick);
     on("logout", &TMainForm::logout);
@@ -44,7 +40,23 @@ web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
     return data;
 }
 
-std::string TMainForm::render(web::Context&) { return web::renderTemplate("navigation/main_window", dadosDoMenu(menu_)); }
+std::string TMainForm::arvore() const {
+    web::TemplateData data = dadosDoMenu(menu_);
+    data.set("menuId", id() + "-menu");
+    return web::renderTemplate("navigation/menu_tree", data);
+}
+
+std::string TMainForm::render(web::Context&) {
+    web::TemplateData data;
+    data.set("menu", arvore());
+    return web::renderTemplate("navigation/main_window", data);
+}
+
+void TMainForm::recarregaMenu(web::Context& ctx) {
+    menu_ = montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
+    // Only the tree is sent again: the open tabs stay as they are.
+    ctx.browser().replace(id() + "-menu", arvore());
+}
 
 void TMainForm::menuClick(web::Context& ctx, const web::Event& event) {
     const std::string opcao = event.param("opcao");

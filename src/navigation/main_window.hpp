@@ -16,8 +16,11 @@ public:
     std::vector<web::Library> libraries() const override { return {web::Library::Icons}; }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
+    // Builds the user's tree again (grants made since login show at once).
+    void recarregaMenu(web::Context& ctx);
 
 private:
+    std::string arvore() const;
     void menuClick(web::Context& ctx, const web::Event& event);
     void logout(web::Context& ctx, const web::Event& event);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
 
@@ -46,10 +47,11 @@ protected:
 
     // Runs tests/web/browser/<script> <server url> <arguments> [screenshot folder]
     // against the real server on `database`; fails the test when the script fails.
-    static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments) {
+    static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments,
+                          const std::string& moreSettings = "") {
         const db::ConnectionSettings s = database.settings();
         const int port = test::freePort();
-        test::ServerProcess server(test::configFor(s.address, s.user, s.password, port), port);
+        test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + moreSettings, port);
         ASSERT_TRUE(server.running()) << server.output();
         const char* shots = std::getenv("VBI_SCREENSHOTS");
         const CommandRun run = runCommand("node " + (std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser" / script).string() +
@@ -180,6 +182,33 @@ TEST_F(Browser, EachWidgetDrawsInTheIndicatorPreviewAndGoesWithIt) {
         database.exec(sql);
     concedeIndicadores(database, "ANA");
     runScript("widgets.mjs", database, "ANA ana123");
+}
+
+TEST_F(Browser, AdministratorGrantsAndWithdrawsConsultasAndForgedOptionsAreRefused) {
+    test::TestDatabase database("browser_access");
+    test::preparaUsuariosDemo(database);
+    runScript("access.mjs", database, "ADMIN admin ANA ana123 mariana123");
+}
+
+TEST_F(Browser, AdministratorReplacesTheSmtpPasswordAndTheTestMailReachesTheServer) {
+    test::TestDatabase database("browser_parameters");
+    test::preparaUsuariosDemo(database);
+    const test::TestCertificate certificate("127.0.0.1");
+    test::SmtpServer smtp({.implicitTls = true, .user = "bi", .password = "nova-senha-smtp-77"}, &certificate);
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"EMAIL_NOTIFICACAO_EMAIL", "bi@cerradoverde.example.com"},
+                                     {"SMTP_NOTIFICACAO_EMAIL", smtp.host()},
+                                     {"PORT_NOTIFICACAO_EMAIL", std::to_string(smtp.port())},
+                                     {"USER_NOTIFICACAO_EMAIL", "bi"},
+                                     {"SENHA_NOTIFICACAO_EMAIL", "senha-antiga-smtp-12"}})
+        database.exec("UPDATE PARAMETROS_BI SET VALOR = '" + value + "' WHERE DESCRICAO = '" + key + "'");
+    const std::string email = "carlos.martins@cerradoverde.example.com";
+    runScript("parameters.mjs", database, "ADMIN admin senha-antiga-smtp-12 nova-senha-smtp-77 " + email,
+              "\nSmtpArquivoCA=" + certificate.cert.string() + "\n");
+    const std::vector<nlohmann::json> messages = smtp.messages(1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({email}));
+    const db::ResultSet stored = database.db().open(db::Query("SELECT VALOR FROM PARAMETROS_BI WHERE DESCRICAO = 'SENHA_NOTIFICACAO_EMAIL'"));
+    EXPECT_EQ(stored.front()["VALOR"].str(), "nova-senha-smtp-77");
 }
 
 }  // namespace
