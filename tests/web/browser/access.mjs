@@ -5,41 +5,25 @@
 // response carries a user's password.
 // Usage: node access.mjs <server url> <administrator> <password> <user> <password> <another user's password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login, alertSays, openOption } from './steps.mjs';
 
 const [url, admin, adminPassword, user, userPassword, otherPassword, shots] = process.argv.slice(2);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 const bodies = [];
 try {
-  const login = async (context, name, secret, viewport) => {
+  // A page of its own in the context, logged in.
+  const loginIn = async (context, name, secret, viewport) => {
     const page = await context.newPage({ viewport });
     page.on('pageerror', (e) => errors.push(e.message));
     await page.setViewportSize(viewport);
-    await page.goto(url);
-    await page.locator('input[name=usuario]').fill(name);
-    await page.locator('input[name=senha]').fill(secret);
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.locator('.vbi-main').waitFor();
+    await login(page, url, name, secret);
     return page;
-  };
-  const alertSays = async (page, text) => {
-    await page.locator('.swal2-popup').waitFor();
-    assert.equal(await page.locator('.swal2-html-container').innerText(), text);
-    await page.locator('.swal2-confirm').click();
-    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
-  };
-  const openOption = async (page, menu, caption) => {
-    await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
-    await page.waitForFunction(() => !document.querySelector('[data-menu]').classList.contains('vbi-menu-collapsed'));
-    const option = page.locator('.vbi-tree-option', { hasText: caption });
-    if (!(await option.isVisible())) await page.locator('.vbi-tree-node', { hasText: menu }).click();
-    await option.click();
   };
   const menuOptions = (page) => page.locator('.vbi-tree-option').allTextContents();
 
   const adminContext = await browser.newContext();
-  const page = await login(adminContext, admin, adminPassword, { width: 1366, height: 768 });
+  const page = await loginIn(adminContext, admin, adminPassword, { width: 1366, height: 768 });
   page.on('response', async (r) => { try { bodies.push(await r.text()); } catch { /* redirects carry no body */ } });
   await openOption(page, 'Configuração', 'Controle de acessos');
   const screen = page.locator('.vbi-acessos');
@@ -77,7 +61,7 @@ try {
   if (shots) await page.screenshot({ path: `${shots}/controle-acessos-1366.png` });
   await grantConsultas();
   const userContext = await browser.newContext();
-  const userPage = await login(userContext, user, userPassword, { width: 1366, height: 768 });
+  const userPage = await loginIn(userContext, user, userPassword, { width: 1366, height: 768 });
   assert.ok((await menuOptions(userPage)).includes('Consultas'), 'granted: shown at the next login');
   await openOption(userPage, 'Cadastros', 'Consultas');
   await userPage.locator('.vbi-tab-pane.active').getByText('Cadastro de consultas').waitFor();

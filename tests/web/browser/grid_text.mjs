@@ -4,7 +4,7 @@
 // nothing. The query editor's result columns fit their values and the window.
 // Usage: node grid_text.mjs <server url> <administrator> <password> <other user> <other password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login, alertSays, openOption } from './steps.mjs';
 
 const [url, user, password, otherUser, otherPassword, shots] = process.argv.slice(2);
 const markup = (n) => `<img src=x onerror=window.__xss=${n}>`;
@@ -12,50 +12,30 @@ const LONG = 'Cerrado Verde Agronegócios S.A. - Sorriso-MT';
 // Mixed case, so that the database reports the name as written.
 const ALIAS = markup(5) + ' Total';
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
-  const login = async (page, name, secret) => {
-    await page.goto(url);
-    await page.locator('input[name=usuario]').fill(name);
-    await page.locator('input[name=senha]').fill(secret);
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.locator('.vbi-main').waitFor();
-  };
 
   // Another user's browser, whose user agent the session registry keeps.
   const other = await browser.newContext({ userAgent: 'Mozilla/5.0 ' + markup(1) });
-  await login(await other.newPage(), otherUser, otherPassword);
+  await login(await other.newPage(), url, otherUser, otherPassword);
 
   const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
   page.on('pageerror', (e) => errors.push(e.message));
-  await login(page, user, password);
-  const alertSays = async (text) => {
-    await page.locator('.swal2-popup').waitFor();
-    assert.equal(await page.locator('.swal2-html-container').innerText(), text);
-    await page.locator('.swal2-confirm').click();
-    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
-  };
-  const openOption = async (menu, caption) => {
-    await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
-    await page.waitForFunction(() => !document.querySelector('[data-menu]').classList.contains('vbi-menu-collapsed'));
-    const option = page.locator('.vbi-tree-option', { hasText: caption });
-    if (!(await option.isVisible())) await page.locator('.vbi-tree-node', { hasText: menu }).click();
-    await option.click();
-  };
+  await login(page, url, user, password);
   const cellTexts = (grid) => grid.locator('.tabulator-row').first().locator('.tabulator-cell').allTextContents();
 
   // --- a category and a query whose names carry markup ------------------------
-  await openOption('Cadastros', 'Categoria');
+  await openOption(page, 'Cadastros', 'Categoria');
   const categorias = page.locator('.vbi-tab-pane.active');
   await categorias.getByText('Cadastro de Categorias').waitFor();
   await categorias.getByRole('button', { name: 'Novo' }).click();
   await categorias.locator('input[name=DESCRICAO]').fill(markup(2) + ' Grãos');
   await categorias.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   await categorias.locator('.tabulator-cell', { hasText: markup(2) + ' Grãos' }).waitFor();
 
-  await openOption('Cadastros', 'Consultas');
+  await openOption(page, 'Cadastros', 'Consultas');
   const consultas = page.locator('.vbi-tab-pane.active');
   await consultas.getByText('Consultas Cadastradas').waitFor();
   await consultas.getByRole('button', { name: 'Novo' }).click();
@@ -64,7 +44,7 @@ try {
   await page.keyboard.type('Grãos');
   await page.locator('.ts-dropdown .option', { hasText: markup(2) }).click();
   await consultas.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   const linha = consultas.locator('.tabulator-row', { hasText: markup(3) + ' Consulta' });
   await linha.locator('.tabulator-cell').first().click();
   await page.waitForFunction(() => !document.querySelector('.vbi-tab-pane.active [data-alterar]').disabled);
@@ -102,7 +82,7 @@ try {
   await janela.waitFor({ state: 'detached' });
 
   // --- the session registry shows the other browser's user agent -------------
-  await openOption('Configuração', 'Controle de sessão');
+  await openOption(page, 'Configuração', 'Controle de sessão');
   const sessoes = page.locator('.vbi-controle-sessao [data-grid=sessoesAtivas]');
   await sessoes.waitFor();
   await sessoes.locator('td', { hasText: 'Mozilla/5.0 ' + markup(1) }).waitFor();

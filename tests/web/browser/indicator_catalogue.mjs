@@ -5,27 +5,17 @@
 // goes (the caller checks the tables); then filter by type.
 // Usage: node indicator_catalogue.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login, alertSays } from './steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (e) => errors.push(e.message));
-  const alertSays = async (text) => {
-    await page.locator('.swal2-popup').waitFor();
-    assert.equal(await page.locator('.swal2-html-container').innerText(), text);
-    await page.locator('.swal2-confirm').click();
-    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
-  };
 
-  await page.goto(url);
-  await page.locator('input[name=usuario]').fill(user);
-  await page.locator('input[name=senha]').fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.vbi-main').waitFor();
+  await login(page, url, user, password);
   await page.locator('.vbi-tree-node', { hasText: 'Cadastros' }).click();
   await page.locator('.vbi-tree-option', { hasText: 'Indicadores' }).click();
   const tela = page.locator('.vbi-tab-pane.active');
@@ -61,7 +51,7 @@ try {
   await escolhe('ID_CATEGORIA', 'merc', 'Comercial');
   await escolhe('ID_CONSULTA', 'produto', 'Vendas por produto');
   await tela.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   await tela.locator('.tabulator-row', { hasText: 'Preço médio por produto' }).waitFor();
   // The row just saved is the current one and the one chosen.
   await page.waitForFunction(() => !document.querySelector('.vbi-tab-pane.active [data-alterar]').disabled &&
@@ -80,7 +70,7 @@ try {
   assert.equal(await page.locator('.swal2-html-container').innerText(), 'Excluir registro?');
   await page.getByRole('button', { name: 'Sim' }).click();
   await page.locator('.swal2-popup', { hasText: 'Excluir registro?' }).waitFor({ state: 'detached' });
-  await alertSays('Registro excluido!');
+  await alertSays(page, 'Registro excluido!');
   await page.waitForFunction(() => document.querySelector('.vbi-tab-pane.active [data-alterar]').disabled);
 
   // --- the type filter -----------------------------------------------------------

@@ -6,30 +6,20 @@
 // left, then clear the series list.
 // Usage: node indicator_editor.mjs <server url> <user> <password> <indicator> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login, alertSays } from './steps.mjs';
 
 const [url, user, password, indicador, shots] = process.argv.slice(2);
 // A 1 x 1 PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
   page.on('pageerror', (e) => errors.push(e.message));
-  const alertSays = async (text) => {
-    await page.locator('.swal2-popup').waitFor();
-    assert.equal(await page.locator('.swal2-html-container').innerText(), text);
-    await page.locator('.swal2-confirm').click();
-    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
-  };
   const shot = async (name) => { if (shots) await page.screenshot({ path: `${shots}/${name}.png` }); };
 
-  await page.goto(url);
-  await page.locator('input[name=usuario]').fill(user);
-  await page.locator('input[name=senha]').fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.vbi-main').waitFor();
+  await login(page, url, user, password);
   await page.locator('.vbi-tree-node', { hasText: 'Cadastros' }).click();
   await page.locator('.vbi-tree-option', { hasText: 'Indicadores' }).click();
   const catalogo = page.locator('.vbi-tab-pane.active');
@@ -83,7 +73,7 @@ try {
   await editor.locator('[data-paleta=serie] [data-cor=EA4335].active').waitFor();
   await editor.locator('[data-coluna=GRAF_LEGEND]').uncheck();
   await editor.getByRole('button', { name: 'Salvar' }).first().click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   await shot('editor-indicador-1366');
 
   // --- narrow screens stack the lists above the tabs -------------------------

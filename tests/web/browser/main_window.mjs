@@ -3,10 +3,10 @@
 // sessão", log out.
 // Usage: node main_window.mjs <server url> <user> <password> <other user> <other password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch } from './steps.mjs';
 
 const [url, user, password, otherUser, otherPassword, shots] = process.argv.slice(2);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });

@@ -4,10 +4,10 @@
 // those it needs.
 // Usage: node page_libraries.mjs <server url> <user> <password>
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch } from './steps.mjs';
 
 const [url, user, password] = process.argv.slice(2);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });

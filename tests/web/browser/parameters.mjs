@@ -3,21 +3,17 @@
 // sends with it to the administrator's own address and shows the outcome.
 // Usage: node parameters.mjs <server url> <administrator> <password> <stored SMTP password> <new SMTP password> <administrator's e-mail> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login } from './steps.mjs';
 
 const [url, admin, adminPassword, storedSecret, newSecret, adminEmail, shots] = process.argv.slice(2);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 const bodies = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('response', async (r) => { try { bodies.push(await r.text()); } catch { /* redirects carry no body */ } });
-  await page.goto(url);
-  await page.locator('input[name=usuario]').fill(admin);
-  await page.locator('input[name=senha]').fill(adminPassword);
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.vbi-main').waitFor();
+  await login(page, url, admin, adminPassword);
   await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
   await page.locator('.vbi-tree-node', { hasText: 'Configuração' }).click();
   await page.locator('.vbi-tree-option', { hasText: 'Parâmetros' }).click();

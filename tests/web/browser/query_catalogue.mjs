@@ -4,7 +4,7 @@
 // catalogue, and reopen the editor to find everything as left.
 // Usage: node query_catalogue.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login, alertSays } from './steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
 const SQL = "SELECT R.NOME_REGIAO AS regiao, SUM(V.VALOR_TOTAL) AS TOTAL, COUNT(*) AS NOTAS\n" +
@@ -13,17 +13,11 @@ const SQL = "SELECT R.NOME_REGIAO AS regiao, SUM(V.VALOR_TOTAL) AS TOTAL, COUNT(
             "AND V.DATA_VENDA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2025-01-01')\n" +
             "GROUP BY R.NOME_REGIAO ORDER BY 2 DESC";
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (e) => errors.push(e.message));
-  const alertSays = async (text) => {
-    await page.locator('.swal2-popup').waitFor();
-    assert.equal(await page.locator('.swal2-html-container').innerText(), text);
-    await page.locator('.swal2-confirm').click();
-    await page.locator('.swal2-popup').waitFor({ state: 'detached' });
-  };
   const growlSays = async (text) => {
     const growl = page.locator('.notyf__toast', { hasText: text }).last();
     await growl.waitFor();
@@ -31,11 +25,7 @@ try {
   };
   const shot = async (name) => { if (shots) await page.screenshot({ path: `${shots}/${name}.png` }); };
 
-  await page.goto(url);
-  await page.locator('input[name=usuario]').fill(user);
-  await page.locator('input[name=senha]').fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.vbi-main').waitFor();
+  await login(page, url, user, password);
   const openOption = async (caption) => {
     await page.locator('.vbi-tree-node', { hasText: 'Cadastros' }).click();
     await page.locator('.vbi-tree-option', { hasText: caption }).click();
@@ -54,7 +44,7 @@ try {
   assert.ok(await categorias.getByRole('button', { name: 'Novo' }).isDisabled(), '"Novo" is closed while inserting');
   await descricao.fill('Exportação de Grãos');
   await categorias.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   await categorias.locator('.tabulator-row', { hasText: 'Exportação de Grãos' }).waitFor();
   // The filter compares the upper-cased name with the text as typed.
   const filtro = categorias.locator('.tabulator-header-filter input');
@@ -78,7 +68,7 @@ try {
   await page.keyboard.type('de Gr');
   await page.locator('.ts-dropdown .option', { hasText: 'Exportação de Grãos' }).click();
   await consultas.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   const linha = consultas.locator('.tabulator-row', { hasText: 'Vendas por região' });
   await linha.locator('.tabulator-cell').first().click();
   await page.waitForFunction(() => !document.querySelector('.vbi-tab-pane.active [data-alterar]').disabled);
@@ -133,7 +123,7 @@ try {
   await shot('editor-campos');
 
   await janela.getByRole('button', { name: 'Salvar' }).click();
-  await alertSays('Registro salvo!');
+  await alertSays(page, 'Registro salvo!');
   await janela.locator('.vbi-window-close').click();
   await janela.waitFor({ state: 'detached' });
 

@@ -6,20 +6,16 @@
 // the last one.
 // Usage: node widgets.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launch, login } from './steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await launch();
 const errors = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1366, height: 900 } });
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(url);
-  await page.locator('input[name=usuario]').fill(user);
-  await page.locator('input[name=senha]').fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.vbi-main').waitFor();
+  await login(page, url, user, password);
   await page.locator('.vbi-tree-node', { hasText: 'Cadastros' }).click();
   await page.locator('.vbi-tree-option', { hasText: 'Indicadores' }).click();
   const tela = page.locator('.vbi-tab-pane.active');

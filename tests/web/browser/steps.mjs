@@ -1,0 +1,32 @@
+// What every path in the browser does the same way: Debian's Chromium, the
+// login form, an alert box read and closed, a menu option opened.
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+export const launch = () => chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+
+// Logs in through the form and waits for the main window.
+export async function login(page, url, user, password) {
+  await page.goto(url);
+  await page.locator('input[name=usuario]').fill(user);
+  await page.locator('input[name=senha]').fill(password);
+  await page.getByRole('button', { name: 'Login' }).click();
+  await page.locator('.vbi-main').waitFor();
+}
+
+// The alert box says `text`; its "OK" closes it.
+export async function alertSays(page, text) {
+  await page.locator('.swal2-popup').waitFor();
+  assert.equal(await page.locator('.swal2-html-container').innerText(), text);
+  await page.locator('.swal2-confirm').click();
+  await page.locator('.swal2-popup').waitFor({ state: 'detached' });
+}
+
+// Opens a menu option from the main window's tree, expanding the menu and its group when closed.
+export async function openOption(page, menu, caption) {
+  await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
+  await page.waitForFunction(() => !document.querySelector('[data-menu]').classList.contains('vbi-menu-collapsed'));
+  const option = page.locator('.vbi-tree-option', { hasText: caption });
+  if (!(await option.isVisible())) await page.locator('.vbi-tree-node', { hasText: menu }).click();
+  await option.click();
+}
