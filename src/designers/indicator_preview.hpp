@@ -26,6 +26,9 @@ public:
     const widgets::WidgetHost& host() const { return host_; }
 
 private:
+    // The widget, or none for a type without one; a query that fails gives it without data.
+    widgets::Widget* abre(web::Context& ctx, const widgets::DefinicaoIndicador& definicao, const std::string& tipoGrafico);
+    // Fills the panel with the widget's frame and starts it, or empties it.
     void desenha(web::Context& ctx, widgets::Widget* widget);
 
     widgets::WidgetHost host_;
