@@ -22,9 +22,7 @@ protected:
         for (const Opcao& o : controle(painel, nome).opcoes) ids.push_back(o.id);
         return ids;
     }
-    static void verificaValores(const PainelFiltros& painel, const std::string& esperado) {
-        EXPECT_EQ(nlohmann::json::parse(painel.valoresFiltroUsuario()), nlohmann::json::parse(esperado));
-    }
+    static nlohmann::json valores(const PainelFiltros& painel) { return nlohmann::json::parse(painel.valoresFiltroUsuario()); }
     void salvaConjunto(const std::string& id, const std::string& usuario, int padrao,
                        const std::vector<std::pair<std::string, std::string>>& itens) {
         database_->exec("INSERT INTO FILTRO_USUARIO (ID, SEQ_PLA_USUARIO, ID_DASHBOARD, DESCRICAO, PADRAO) VALUES (" + id +
@@ -53,7 +51,7 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
 
     EXPECT_EQ(painel.resumo(), (Pares{{"Cliente", "Ana, Bia"}, {"Desde", "20/12/2021"}, {"Exceto", "Caio"}}))
         << "a hidden parameter is not applied, so it is not shown as active";
-    verificaValores(painel, R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})");
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})"));
 
     auto c = ctx();
     painel.limpa(c, "tela1");
@@ -87,18 +85,18 @@ TEST_F(FilterPanel, ASavedSetSetsEveryControlAndClearingFollowsTheDefaultSet) {
     painel.recebe(evento({{"combo1_102", "Norte"}, {"combo2_101", R"(["2"])"}, {"dataPicker3_103", "01/05/2021"}}));
     painel.dependentes(c, "tela1", "combo1_102");
     painel.carregaSalvo(c, "tela1", "501");
-    verificaValores(painel, R"({"101":"'3'","102":"Sul","103":"01/01/2022"})");
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})"));
     EXPECT_EQ(executa(painel.estado({})), Ids{"12"}) << "every control from the set: client 4 is not in the south";
     EXPECT_THROW(painel.carregaSalvo(c, "tela1", "502"), web::UserError) << "another user's set";
 
     painel.limpa(c, "tela1");
-    verificaValores(painel, R"({"101":"'3'","103":"01/01/2022"})") << "without a default set only the single lists empty";
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","103":"01/01/2022"})")) << "without a default set only the single lists empty";
 
     database_->exec("UPDATE FILTRO_USUARIO SET PADRAO = 1 WHERE ID = 501");
     painel.recebe(evento({{"combo2_101", R"(["1"])"}, {"dataPicker3_103", ""}}));
     painel.limpa(c, "tela1");
-    verificaValores(painel, R"({"101":"'3'","102":"Sul","103":"01/01/2022"})");
-    verificaValores(abrePainel(), R"({"101":"'3'","102":"Sul","103":"01/01/2022"})") << "a new panel starts from the default set";
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})"));
+    EXPECT_EQ(valores(abrePainel()), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})")) << "a new panel starts from the default set";
 }
 
 TEST_F(FilterPanel, AnOptionQueryThatFailsIsReportedWithTheDatabasesMessage) {
