@@ -71,7 +71,7 @@ public:
     std::string valoresFiltroUsuario() const;
     // The filter state for a drill-down, as JSON text (server side only).
     std::string filtroDetalhamento() const;
-    // (label, shown text) of the controls with a value, in control order.
+    // (label, shown text) of the controls with a value that is applied, in control order.
     std::vector<std::pair<std::string, std::string>> resumo() const;
 
     const std::vector<LinhaFiltro>& linhas() const { return linhas_; }

@@ -30,7 +30,7 @@ protected:
         int n = 0;
         for (const auto& [filtro, valor] : itens)
             database_->exec("INSERT INTO FILTRO_USUARIO_ITENS (ID, ID_FILTRO_USER, ID_DASHFILTROS, VALOR_FILTRO) VALUES (" + id +
-                            std::to_string(++n) + ", " + id + ", " + filtro + ", '" + valor + "')");
+                            std::to_string(++n) + ", " + id + ", " + filtro + ", " + db::sqlLiteral(valor) + ")");
     }
 };
 
