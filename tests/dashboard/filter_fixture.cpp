@@ -69,14 +69,15 @@ web::Event FilterFixture::evento(const std::map<std::string, std::string>& campo
     return e;
 }
 
-std::vector<std::string> FilterFixture::executa(const EstadoFiltros& estado, const std::string& idConsulta, std::string* sql) {
+std::vector<std::string> FilterFixture::executa(const EstadoFiltros& estado, const std::string& idConsulta, std::string* sql,
+                                               db::Database* banco) {
     const db::ResultSet consulta =
         database_->db().open(db::Query("SELECT QUERY FROM CADCONSULTA WHERE ID = :ID").text("ID", idConsulta));
     widgets::QueryIndicador query("query_" + idConsulta + "_1", idConsulta, consulta.front()["QUERY"].str(), {});
     aplicaParametrosPadrao(query.query(), session_->values.UsuarioLogado);
     PainelFiltros::aplica(estado, query);
     if (sql) *sql = query.query().expandedSql();
-    query.abre(database_->db(), 5);
+    query.abre(banco ? *banco : database_->db(), 5);
     std::vector<std::string> ids;
     for (const db::Row row : query.linhas()) ids.push_back(row["ID"].str());
     return ids;

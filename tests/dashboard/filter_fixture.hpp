@@ -27,9 +27,10 @@ protected:
     PainelFiltros abrePainel();
     // The controls' fields as the browser sends them with an event.
     static web::Event evento(const std::map<std::string, std::string>& campos);
-    // Catalogue query `idConsulta` with the page's state applied, run: the IDs of its rows.
+    // Catalogue query `idConsulta` with the page's state applied, run (on `banco`, else the
+    // test database's pool): the IDs of its rows.
     std::vector<std::string> executa(const EstadoFiltros& estado, const std::string& idConsulta = "1",
-                                     std::string* sql = nullptr);
+                                     std::string* sql = nullptr, db::Database* banco = nullptr);
     std::string vendas();  // every row of VENDAS, to see it unchanged
     // The text of the script commands of the last answer.
     std::string scripts() const;
