@@ -38,7 +38,7 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
     PainelFiltros painel = abrePainel();
     Ids nomes;
     for (const ControleFiltro& c : painel.controles()) nomes.push_back(c.nome);
-    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108"}))
+    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108", "dataPicker10_110"}))
         << "in display order; no control for real-time rows or the user's key";
     EXPECT_EQ(opcoes(painel, "combo7_107"), Ids{"N"}) << "the option query has the user bound";
 
