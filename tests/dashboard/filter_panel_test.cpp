@@ -53,6 +53,18 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
         << "a hidden parameter is not applied, so it is not shown as active";
     EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})"));
 
+    const nlohmann::ordered_json detalhe = nlohmann::ordered_json::parse(painel.filtroDetalhamento());
+    EXPECT_EQ(detalhe.front().dump(),
+              R"({"NOME":"CLIENTE","VALOR":"AND V.ID_CLIENTE IN ('1','2')","TIPO_FILTRO":"TEXTO","VISIVEL":"1","TP_MACRO_PARAM":"1"})");
+    Pares membros;
+    for (const auto& m : detalhe) membros.emplace_back(m["NOME"].get<std::string>(), m["VALOR"].get<std::string>());
+    EXPECT_EQ(membros, (Pares{{"CLIENTE", "AND V.ID_CLIENTE IN ('1','2')"},
+                              {"DATA_INI", "AND V.DATA >= TO_DATE('20/12/2021','DD/MM/YYYY')"},
+                              {"REGIAO_OCULTA", "Norte"},
+                              {"EXCLUI", "AND V.ID_CLIENTE <> '3' AND V.ID_CLIENTE + 0 <> '3'"},
+                              {"SEQ_PLA_USER_LOGIN", "'77'"}}))
+        << "the drill-down state: controls with a value and the user, no real-time text";
+
     auto c = ctx();
     painel.limpa(c, "tela1");
     for (const std::string& texto : {html, scripts()})
