@@ -88,9 +88,14 @@ TfmAddFiltros::TfmAddFiltros() {
 
 void TfmAddFiltros::create(web::Context& ctx) {
     idDashboard_ = ctx.valores().IDDashboardSel;
-    if (idDashboard_.empty()) throw web::UserError(kNenhumaSelecionada);
+    long long id = 0;
+    try {
+        id = idDoEvento(idDashboard_);
+    } catch (const web::UserError&) {
+        throw web::UserError(kNenhumaSelecionada);
+    }
     db::Query dashboard("SELECT DESCRICAO FROM CADDASHBOARD WHERE ID = :ID");
-    dashboard.param("ID", db::SqlValue::integer(idDoEvento(idDashboard_)));
+    dashboard.param("ID", db::SqlValue::integer(id));
     const db::ResultSet lida = ctx.db().open(dashboard);
     // A dashboard deleted since it was chosen has no filters to configure.
     if (lida.empty()) throw web::UserError(kNenhumaSelecionada);
@@ -183,7 +188,11 @@ void TfmAddFiltros::filtroEditado(web::Context& ctx, const web::Event& e) {
     const db::SqlValue valor = valorDaColuna(ctx.db(), coluna, e.param("valor"));
     if (pendente_ && pendente_->id != filtro) gravaPendente(ctx, ctx.db());
     if (colunaDeMarca(coluna)) {
-        grava(ctx, ctx.db(), filtro, {{coluna, valor}});
+        // Written at once, with the cells already typed on its row.
+        std::map<std::string, db::SqlValue> valores = pendente_ ? std::move(pendente_->valores) : std::map<std::string, db::SqlValue>{};
+        pendente_.reset();
+        valores.insert_or_assign(coluna, valor);
+        grava(ctx, ctx.db(), filtro, valores);
         return;
     }
     if (!pendente_) pendente_ = LinhaPendente{filtro, {}};
