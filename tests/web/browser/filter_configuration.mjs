@@ -99,7 +99,10 @@ try {
     document.querySelector('.vbi-window [data-lista-filtros] .tabulator-row [tabulator-field=MACRO]')?.textContent === 'DATA_INI');
 
   // --- typed, and the window closed without leaving the row ---------------------------------------------
+  // The typed cell reaches the server before the window's closing does.
+  const digitado = page.waitForResponse((r) => r.url().endsWith('/filtroEditado'));
   await digita('DATA_INI', 'DESC_MACRO', 'Data inicial');
+  await digitado;
   await page.setViewportSize({ width: 390, height: 844 });
   await shot('filtros-390');
   await janela.locator('.vbi-window-close').click();
