@@ -235,8 +235,9 @@ TEST_F(CatalogoDashboards, DesignerWindowsOpenForTheDashboardClickedLastWhileItE
         envia(tela, botao);
         EXPECT_EQ(mensagens(), Textos{"info: Nenhuma dashboard selecionada!"}) << botao;
         EXPECT_EQ(janelaAberta(), "") << botao;
-        EXPECT_FALSE(podeAlterar());
     }
+    envia(tela, "filtroColuna", {}, {{"filtros", nlohmann::json::object()}});
+    EXPECT_FALSE(podeAlterar());
 }
 
 }  // namespace

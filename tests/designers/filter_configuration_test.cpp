@@ -271,7 +271,7 @@ TEST_F(ConfiguracaoFiltros, ARowDraggedGoesBeforeTheRowItWasDroppedOnWithItsEdit
 }
 
 TEST_F(ConfiguracaoFiltros, ARealTimeRowWithoutASlotInItsCodeTellsTheAnalystWhereItWorks) {
-    coloca(painel_, indicador("SELECT * FROM V WHERE C LIKE '%&BUSCA%' AND &CLIENTE"));
+    coloca(painel_, indicador("SELECT * FROM V WHERE 1=1 &BUSCA &CLIENTE"));
     web::Screen& tela = abreJanela(painel_);
     std::string pagina = comandos.list().back()["html"];
     EXPECT_NE(pagina.find("só substitui a macro onde ela está dentro de um texto entre aspas"), std::string::npos);
