@@ -28,9 +28,10 @@ try {
   const atual = (texto) => page.waitForFunction((t) =>
     document.querySelector('.vbi-tab-pane.active .vbi-linha-atual')?.textContent.includes(t), texto);
   const perguntaSim = async (texto) => {
-    await page.locator('.swal2-popup', { hasText: texto }).waitFor();
-    await page.getByRole('button', { name: 'Sim' }).click();
-    await page.locator('.swal2-popup', { hasText: texto }).waitFor({ state: 'detached' });
+    const caixa = page.locator('.swal2-popup', { hasText: texto });
+    await caixa.waitFor();
+    await caixa.getByRole('button', { name: 'Sim', exact: true }).click();
+    await caixa.waitFor({ state: 'detached' });
   };
 
   // --- a new dashboard ------------------------------------------------------------
