@@ -68,6 +68,7 @@ try {
   for (const titulo of ['Ações', 'Macro', 'Descrição', 'Consulta', 'Codigo', 'Multi Seleção?', 'Tipo Filtro', 'Filtro Data',
                         'Valor Padrão', 'Visível', 'Tempo Real?', 'Tipo Componente'])
     assert.ok(titulos.includes(titulo), titulo);
+  await shot('filtros-1366');
 
   // --- completed in the grid ---------------------------------------------------------------
   await digita('CLIENTE', 'DESC_MACRO', 'Cliente');
@@ -76,7 +77,7 @@ try {
   await escolhe('DATA_INI', 'TIPO_FILTRO', 'DATA');
   await escolhe('DATA_INI', 'VLR_PADRAO_DATA', 'Primeiro dia do mes');
   await marca('DATA_INI', 'VISIVEL');
-  await shot('filtros-1366');
+  await shot('filtros-1366-editados');
 
   // --- one row deleted, after a "No" ------------------------------------------------------------
   await linha('DATA_FIM').getByTitle('Excluir registro').click();
