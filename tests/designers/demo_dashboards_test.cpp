@@ -119,7 +119,10 @@ std::string chavesCitadas(const std::string& chaves) {
     for (char& c : texto)
         if (c == ',') c = ' ';
     std::istringstream partes(texto);
-    for (std::string chave; partes >> chave;) out += (out.empty() ? "" : ",") + db::sqlLiteral(chave);
+    for (std::string chave; partes >> chave;) {
+        if (!out.empty()) out += ',';
+        out += db::sqlLiteral(chave);
+    }
     return out;
 }
 
