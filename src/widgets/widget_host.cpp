@@ -224,14 +224,15 @@ void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long nume
         disparaSegundoPlano(ctx, query);
         return;
     }
-    if (!linhas) {
+    if (linhas) {
+        query.instala(std::move(*linhas));
+        atualiza(ctx, query);
+    } else {
         const std::string texto = ErroQueryIndicador(erro).what();
         estado(ctx, query, "erro", texto);
         ctx.browser().growl(web::GrowlKind::Error, texto);
-        return;
     }
-    query.instala(std::move(*linhas));
-    atualiza(ctx, query);
+    if (execucoes_.empty() && aoTerminarExecucoes) aoTerminarExecucoes(ctx);
 }
 
 void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {

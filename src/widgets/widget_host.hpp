@@ -98,6 +98,8 @@ public:
     std::function<void(web::Context&, Widget&, const Clique&)> aoClicar;
     std::function<void(web::Context&, Widget&)> aoMover;  // after "resize" or "move"
     std::function<void(web::Context&, TCardBI&, const std::string& valor)> aoFiltrarCard;
+    // After the last background run on its way landed (the time of the last refresh).
+    std::function<void(web::Context&)> aoTerminarExecucoes;
 
 private:
     QueryIndicador& queryDe(web::Context& ctx, const DefinicaoIndicador& definicao, bool executar);
