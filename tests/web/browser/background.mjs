@@ -19,7 +19,7 @@ try {
   page.on('request', (r) => { if (r.method() === 'POST') sent.push({ path: new URL(r.url()).pathname, oculta: r.headers()['x-vbi-oculta'] }); });
   const openAs = async (visibility) => {
     await page.evaluate((v) => Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v }), visibility);
-    await page.evaluate(() => window.vbi.open('fmNenhum'));
+    await page.evaluate(() => { window.vbi.open('fmNenhum'); });  // its answer is an alert box, which waits for "OK"
     await page.locator('.swal2-confirm').click();
     await page.locator('.swal2-popup').waitFor({ state: 'detached' });
     return sent.filter((r) => r.path === '/open').pop();
@@ -28,8 +28,9 @@ try {
   assert.equal((await openAs('visible')).oculta, undefined, 'a visible page does not');
 
   // Nothing pending: one poll, answered at once, and no other.
+  const answered = page.waitForResponse((r) => r.url().endsWith('/wait'));
   await page.evaluate(() => window.vbi.run([{ cmd: 'wait' }]));
-  await page.waitForResponse((r) => r.url().endsWith('/wait'));
+  await answered;
   await page.waitForTimeout(500);
   assert.equal(sent.filter((r) => r.path === '/wait').length, 1, 'the poll stops when nothing is pending');
 
