@@ -58,9 +58,10 @@ public:
     // Opens the 8 widgets and runs their queries; answers once every widget has its data.
     size_t abre(Pagina& p) {
         pede(p, [&](web::Context& ctx) {
+            // Every definition in one reading, as a page does.
+            const std::map<std::string, widgets::DefinicaoIndicador> definicoes = widgets::leIndicadores(banco_);
             for (int id = 20; id < 28; ++id)
-                p.host->abreIndicador(ctx, *widgets::leIndicador(banco_, std::to_string(id)),
-                                      {.geometria = {}, .movel = false, .semDados = true});
+                p.host->abreIndicador(ctx, definicoes.at(std::to_string(id)), {.geometria = {}, .movel = false, .semDados = true});
             p.host->executaTodasEmSegundoPlano(ctx);
         });
         return espera(p);
@@ -103,7 +104,7 @@ int main() {
     database.exec("INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (1, 'Bench')");
     for (int n = 1; n <= 4; ++n)
         database.exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES (" + std::to_string(n) +
-                      ", 'Consulta', 1, '" + consulta(n) + "')");
+                      ", 'Consulta', 1, " + db::sqlLiteral(consulta(n)) + ")");
     database.exec(
         "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO)"
         " SELECT 10 + n * 2 + c, n, CASE c WHEN 0 THEN 'VALOR' ELSE 'MES' END, 'Campo', CASE c WHEN 0 THEN 'INTEIRO' ELSE 'TEXTO' END, 10 + c"
