@@ -110,6 +110,8 @@ private:
     void semDados(web::Context& ctx, const Widget& widget);
     void disparaSegundoPlano(web::Context& ctx, QueryIndicador& query);
     void chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro);
+    // A frame's state in the browser: "carregando", "vazio", "erro" (with its text).
+    void estado(web::Context& ctx, const Widget& widget, const std::string& estado, const std::string& texto = {});
     void estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto = {});
 
     std::string screenId_;

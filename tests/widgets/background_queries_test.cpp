@@ -114,6 +114,8 @@ TEST_F(BackgroundQueries, EachDistinctQueryRunsOnceAndEveryWidgetOnItIsUpdated) 
     EXPECT_EQ(widgetsCom(chegou, "estado", "vazio"), std::vector<std::string>{vazio});
     EXPECT_EQ(w[0]->dados(), "[\"10\"]");
     EXPECT_EQ(terminou, 1);
+    const web::Commands reinicio = pede([&](web::Context& ctx) { host_->iniciaTodos(ctx); });
+    EXPECT_EQ(widgetsCom(reinicio.list(), "estado", "vazio"), std::vector<std::string>{vazio}) << "a page drawn again";
 
     // Opening ran each query once; a refresh runs each once more, and a second
     // refresh while the first is still going adds nothing.
