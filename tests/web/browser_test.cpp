@@ -18,13 +18,20 @@ struct CommandRun {
     std::string output;
 };
 
+// An option of the built-in menu "Cadastros" granted to one user.
+void concedeCadastro(test::TestDatabase& database, const std::string& apelido, int opcao, const std::string& nome,
+                     const std::string& form) {
+    const std::string id = std::to_string(opcao);
+    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT " + id + ", 2, '" + nome + "', '" + form +
+                  "', 'S' WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = " + id + ")");
+    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), " + id + ", SEQ_PLA_USUARIO"
+                  " FROM USUARIOS U WHERE APELIDO = '" + apelido + "' AND NOT EXISTS"
+                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = " + id + " AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+}
+
 // The indicator catalogue ("Cadastros" -> "Indicadores") for one user.
 void concedeIndicadores(test::TestDatabase& database, const std::string& apelido) {
-    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
-                  " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
-    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
-                  " FROM USUARIOS U WHERE APELIDO = '" + apelido + "' AND NOT EXISTS"
-                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+    concedeCadastro(database, apelido, 52, "Indicadores", "fmCadIndicador");
 }
 
 CommandRun runCommand(const std::string& command) {
@@ -209,6 +216,31 @@ TEST_F(Browser, AdministratorReplacesTheSmtpPasswordAndTheTestMailReachesTheServ
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({email}));
     const db::ResultSet stored = database.db().open(db::Query("SELECT VALOR FROM PARAMETROS_BI WHERE DESCRICAO = 'SENHA_NOTIFICACAO_EMAIL'"));
     EXPECT_EQ(stored.front()["VALOR"].str(), "nova-senha-smtp-77");
+}
+
+TEST_F(Browser, AnalystLaysOutADashboardOnTheCanvasAndFindsItAsLeft) {
+    test::TestDatabase database("browser_editor_dashboard");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    // A dashboard whose stored layout holds a card over a query that no longer runs.
+    database.exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO) SELECT nextval('SEQUENCIA_ID'),"
+                  " 'Consulta quebrada', 'SELECT * FROM TABELA_REMOVIDA', ID, 0 FROM CADCATEGORIA WHERE DESCRICAO = 'Comercial'");
+    database.exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, TP_INDICADOR, ID_CONSULTA, ID_CATEGORIA) SELECT nextval('SEQUENCIA_ID'),"
+                  " 'Indicador quebrado', 'Card', ID, ID_CATEGORIA FROM CADCONSULTA WHERE DESCRICAO = 'Consulta quebrada'");
+    database.exec("INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) SELECT nextval('SEQUENCIA_ID'), 'Painel do analista', ID"
+                  " FROM CADCATEGORIA WHERE DESCRICAO = 'Comercial'");
+    database.exec("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO, \"LEFT\", TOP, LARGURA, ALTURA)"
+                  " SELECT nextval('SEQUENCIA_ID'), D.ID, I.ID, 0, 700, 20, 300, 200 FROM CADDASHBOARD D, CADINDICADOR I"
+                  " WHERE D.DESCRICAO = 'Painel do analista' AND I.DESCRICAO = 'Indicador quebrado'");
+    concedeCadastro(database, "ANA", 53, "Dashboards", "fmCadDashBoard");
+    runScript("dashboard_editor.mjs", database, "ANA ana123 'Painel do analista' 'Faturamento por produto'");
+    if (HasFatalFailure()) return;
+
+    std::vector<std::string> guardados;
+    for (const db::Row row : database.db().open("SELECT I.DESCRICAO, D.\"LEFT\", D.TOP FROM DASHINDICADOR D, CADINDICADOR I"
+                                                " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID"))
+        guardados.push_back(row["DESCRICAO"].str() + " " + row["LEFT"].str() + " " + row["TOP"].str());
+    EXPECT_EQ(guardados, (std::vector<std::string>{"Indicador quebrado 700 20", "Faturamento por produto 400 450"}));
 }
 
 }  // namespace
