@@ -17,8 +17,6 @@
 
 namespace vbi::designers {
 
-struct WidgetPosicionado;
-
 class TfmCriaDashboard : public web::Screen {
 public:
     TfmCriaDashboard();
@@ -65,7 +63,6 @@ private:
     std::set<std::string> idsIndicadores_, idsFiltros_;
     // The message of each catalogue query that failed to open, by its ID.
     std::map<std::string, std::string> falhas_;
-    bool carregado_ = false;
 };
 
 }  // namespace vbi::designers

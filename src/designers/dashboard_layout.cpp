@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/parameters.hpp"
+#include "database/dialect.hpp"
 
 namespace vbi::designers {
 namespace {
@@ -26,7 +27,7 @@ void apaga(db::Executor& tx, const std::string& idDashboard) {
 }  // namespace
 
 std::vector<WidgetPosicionado> leLayout(db::Executor& db, const std::string& idDashboard) {
-    db::Query q("SELECT DA.ID_INDICADOR, DA.IND_FILTRO, DA.\"LEFT\", DA.TOP, DA.LARGURA, DA.ALTURA"
+    db::Query q("SELECT DA.ID_INDICADOR, DA.IND_FILTRO, DA." + db::dialect::columnName("LEFT") + ", DA.TOP, DA.LARGURA, DA.ALTURA"
                 " FROM DASHINDICADOR DA LEFT JOIN CADINDICADOR CI ON DA.ID_INDICADOR = CI.ID"
                 " WHERE DA.ID_DASHBOARD = :ID ORDER BY CI.TP_INDICADOR, DA.ID");
     q.param("ID", numero(idDashboard));
@@ -44,7 +45,8 @@ void gravaLayout(db::Database& db, const std::string& idDashboard, const std::ve
     db.transaction([&](db::Executor& tx) {
         apaga(tx, idDashboard);
         for (const WidgetPosicionado& w : widgets) {
-            db::Query q("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO, \"LEFT\", TOP, LARGURA, ALTURA)"
+            db::Query q("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO, " + db::dialect::columnName("LEFT") +
+                        ", TOP, LARGURA, ALTURA)"
                         " VALUES (:ID, :DASH, :IND, :FILTRO, :L, :T, :W, :H)");
             q.param("ID", db::SqlValue::integer(proximoID(tx)))
                 .param("DASH", numero(idDashboard))
