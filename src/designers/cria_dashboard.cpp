@@ -26,11 +26,16 @@ TfmCriaDashboard::TfmCriaDashboard() {
     on("soltou", &TfmCriaDashboard::soltou);
     on("deletaIndicador", &TfmCriaDashboard::deletaIndicador);
     on("widget", &TfmCriaDashboard::widgetEvento);
+    on("btnFiltrarClick", &TfmCriaDashboard::btnFiltrarClick);
+    on(dashboard::kEventoFiltroAlterado, &TfmCriaDashboard::filtroAlterado);
 }
 
 std::vector<web::Library> TfmCriaDashboard::libraries() const {
-    return {web::Library::Grid, web::Library::BootstrapScript, web::Library::Icons, web::Library::Widgets,
-            web::Library::Movable};
+    std::vector<web::Library> bibliotecas = {web::Library::Grid, web::Library::BootstrapScript, web::Library::Icons,
+                                             web::Library::Widgets, web::Library::Movable};
+    if (painel_)
+        for (web::Library b : painel_->bibliotecas()) bibliotecas.push_back(b);
+    return bibliotecas;
 }
 
 void TfmCriaDashboard::create(web::Context& ctx) {
@@ -40,6 +45,7 @@ void TfmCriaDashboard::create(web::Context& ctx) {
     alturaCanvas_ = kAlturaInicial;
     host_ = std::make_unique<widgets::WidgetHost>(id());
     leListas(ctx);
+    criaFiltros(ctx);
     carregaCanvas(ctx);
 }
 
@@ -78,12 +84,15 @@ std::string TfmCriaDashboard::render(web::Context&) {
     data.set("descricao", descricao_);
     data.set("altura", std::to_string(alturaCanvas_));
     data.set("molduras", molduras);
-    data.set("filtros", std::string());
+    data.set("filtros", painel_->html());
     data.set("config", web::scriptJson({{"indicadores", indicadores_}, {"filtros", filtros_}}));
     return web::renderTemplate("designers/cria_dashboard", data) + web::renderTemplate("designers/cria_dashboard_script", data);
 }
 
-void TfmCriaDashboard::shown(web::Context& ctx) { host_->iniciaTodos(ctx); }
+void TfmCriaDashboard::shown(web::Context& ctx) {
+    host_->iniciaTodos(ctx);
+    painel_->inicia(ctx, id());
+}
 
 void TfmCriaDashboard::closing(web::Context& ctx) {
     ctx.valores().IDDashboardSel.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dashboard/filter_panel.hpp"
 #include "web/context.hpp"
 #include "web/screen.hpp"
 #include "widgets/widget_host.hpp"
@@ -53,10 +54,23 @@ private:
     // The two side lists, read once when the window opens.
     void leListas(web::Context& ctx);
 
+    // The filter panel and the filter cards (cria_dashboard_filtros.cpp).
+    // Builds the panel and hooks it into the canvas' queries.
+    void criaFiltros(web::Context& ctx);
+    void btnFiltrarClick(web::Context& ctx, const web::Event& e);
+    void filtroAlterado(web::Context& ctx, const web::Event& e);
+    // Every distinct query on the canvas runs once with the panel's values
+    // and the cards' texts; one that fails shows its error in its widgets.
+    void aplicaFiltros(web::Context& ctx);
+    void marcaErro(web::Context& ctx, const widgets::QueryIndicador& query, const std::string& erro);
+    std::map<std::string, std::string> textosDosCards() const;
+
     std::string idDashboard_;
     std::string descricao_;
     int alturaCanvas_ = 1000;
     std::unique_ptr<widgets::WidgetHost> host_;
+    std::unique_ptr<dashboard::PainelFiltros> painel_;
+    std::map<std::string, std::string> textosCards_;  // what each filter card holds, by DASHFILTROS ID
     // The rows the side lists offered (JSON for the page) and their IDs, which
     // are the only ones a drop may name.
     nlohmann::json indicadores_, filtros_;

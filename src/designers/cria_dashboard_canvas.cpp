@@ -93,6 +93,9 @@ void TfmCriaDashboard::deletaIndicador(web::Context& ctx, const web::Event& e) {
     if (const widgets::Widget* widget = host_->widget(e.param("widget"))) host_->fecha(ctx, *widget);
 }
 
-void TfmCriaDashboard::widgetEvento(web::Context& ctx, const web::Event& e) { host_->evento(ctx, e); }
+void TfmCriaDashboard::widgetEvento(web::Context& ctx, const web::Event& e) {
+    if (e.param("evento") == "filtra") painel_->recebe(e);  // a card applies the panel's values with its text
+    host_->evento(ctx, e);
+}
 
 }  // namespace vbi::designers
