@@ -30,13 +30,13 @@ void TfmCriaDashboard::criaFiltros(web::Context& ctx) {
 }
 
 std::map<std::string, std::string> TfmCriaDashboard::textosDosCards() const {
-    // Only the cards on the canvas filter: a deleted card's text is left behind.
+    // Only the cards on the canvas filter (a deleted card's text is left behind), each with what it holds.
     std::map<std::string, std::string> textos;
     for (const auto& widget : host_->widgets()) {
         const auto* card = dynamic_cast<const widgets::TCardBI*>(widget.get());
         if (!card || !card->IndicadorFiltro) continue;
         const auto texto = textosCards_.find(card->definicao().id());
-        if (texto != textosCards_.end()) textos.insert(*texto);
+        textos[card->definicao().id()] = texto == textosCards_.end() ? std::string() : texto->second;
     }
     return textos;
 }

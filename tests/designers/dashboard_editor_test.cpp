@@ -33,12 +33,12 @@ protected:
     }
     long long indicador(const std::string& tipo) { return indicador(tipo, consulta_); }
 
-    // A dashboard filter; `realtime`: offered in "Filtros visuais" as a card.
-    long long filtro(const std::string& macro, bool realtime) {
+    // A dashboard macro filter; `realtime`: offered in "Filtros visuais" as a card.
+    long long filtro(const std::string& macro, bool realtime, const std::string& codigo = "") {
         const long long id = proximoID(db());
-        db::Query q("INSERT INTO DASHFILTROS (ID, MACRO, DESC_MACRO, ID_DASHBOARD, REALTIME, TIPO_REALTIME, TIPO_FILTRO)"
-                    " VALUES (:ID, :M, :D, :DASH, :R, 'Card', 'Texto')");
-        q.param("ID", db::SqlValue::integer(id)).text("M", macro).text("D", "Busca " + macro);
+        db::Query q("INSERT INTO DASHFILTROS (ID, MACRO, DESC_MACRO, ID_DASHBOARD, REALTIME, TIPO_REALTIME, TIPO_FILTRO,"
+                    " TP_MACRO_PARAM, VISIVEL, CODIGO) VALUES (:ID, :M, :D, :DASH, :R, 'Card', 'TEXTO', 1, 1, :C)");
+        q.param("ID", db::SqlValue::integer(id)).text("M", macro).text("D", "Busca " + macro).text("C", codigo);
         q.param("DASH", db::SqlValue::integer(dashboard_)).param("R", db::SqlValue::integer(realtime ? 1 : 0));
         db().execute(q);
         return id;
@@ -233,6 +233,42 @@ TEST_F(EditorDeDashboard, DeletingAndClearingTheCanvas) {
     envia(editor, "limparResposta", {}, {{"resposta", "sim"}});
     EXPECT_TRUE(editor.host().widgets().empty());
     EXPECT_TRUE(layout().empty()) << "cleared at once";
+}
+
+TEST_F(EditorDeDashboard, AFilterCardRunsTheCanvasQueriesWithItsTextAsAPlainValue) {
+    const long long produtos = consulta("Produtos", categoria_,
+                                        "SELECT PRODUTO FROM (VALUES ('Soja'), ('Milho')) AS T (PRODUTO) WHERE 1=1 &BUSCA ORDER BY 1");
+    const long long card = indicador("Card", produtos);
+    const long long tabela = indicador("Tabela", produtos);
+    const long long busca = filtro("BUSCA", true, "AND PRODUTO = {BUSCA}");
+    posicionado(card, 0, 0, 0);
+    posicionado(tabela, 0, 0, 300);
+    posicionado(busca, 1, 400, 0);
+    designers::TfmCriaDashboard& editor = abreEditor();
+    ASSERT_EQ(editor.host().queries().size(), 1u);
+    const widgets::QueryIndicador& query = *editor.host().queries().front();
+    const auto linhas = [&] {
+        Textos out;
+        for (const db::Row row : query.linhas()) out.push_back(row["PRODUTO"].str());
+        return out;
+    };
+    EXPECT_EQ(linhas(), (Textos{"Milho", "Soja"}));
+    const std::string cardFiltro = editor.host().widgets().back()->elementId();
+    struct Caso {
+        const char* texto;
+        Textos esperadas;
+    };
+    const Caso casos[] = {{"Milho", {"Milho"}}, {"x' OR '1'='1", {}}, {"'); DELETE FROM CADCONSULTA; --", {}}, {"", {"Milho", "Soja"}}};
+    for (const Caso& c : casos) {
+        envia(editor, "widget", {}, {{"widget", cardFiltro}, {"evento", "filtra"}, {"valor", c.texto}});
+        EXPECT_EQ(linhas(), c.esperadas) << c.texto;
+        EXPECT_TRUE(mensagens().empty()) << c.texto << ": " << mensagens().front();
+    }
+    EXPECT_EQ(db().open("SELECT COUNT(*) FROM CADCONSULTA").front()[0].asInt(), 2);
+
+    envia(editor, "widget", {}, {{"widget", cardFiltro}, {"evento", "filtra"}, {"valor", "Soja"}});
+    envia(editor, "btnFiltrarClick");
+    EXPECT_EQ(linhas(), Textos{"Soja"}) << "the panel applies the card's text too";
 }
 
 }  // namespace
