@@ -27,8 +27,13 @@ try {
     return editor;
   };
   const geometria = (widget) => widget.evaluate((el) => [el.style.left, el.style.top, el.style.width, el.style.height].join(' '));
+  const numeros = async (widget) => (await geometria(widget)).split(' ').map(parseFloat);
+  // Layout puts the canvas at fractions of a pixel, the pointer at whole ones: a pixel either way.
+  const perto = (real, esperado, nome) =>
+    esperado.forEach((v, i) => assert.ok(Math.abs(real[i] - v) <= 1, `${nome}: ${real} not near ${esperado}`));
+  // The click at once, as a user's would be, not after Playwright's wait for a quiet page.
   const salva = async (editor) => {
-    await editor.getByRole('button', { name: 'Salvar' }).click();
+    await editor.getByRole('button', { name: 'Salvar' }).evaluate((b) => b.click());
     await page.locator('.notyf__toast', { hasText: 'Dashboard salva!' }).last().waitFor();
   };
 
@@ -53,7 +58,9 @@ try {
   await linha.dragTo(canvas, { targetPosition: { x: 300, y: 500 } });
   const solto = editor.locator('.vbi-widget', { hasNot: page.locator('.vbi-widget-erro') }).last();
   await page.waitForFunction(() => document.querySelectorAll('.vbi-cria-dashboard .vbi-widget').length === 2);
-  assert.match(await geometria(solto), /^300px 400px /, 'left at the point, top 100 px above it');
+  await page.locator('.vbi-window .vbi-hold').waitFor({ state: 'detached' });
+  const [left, top, largura, altura] = await numeros(solto);
+  perto([left, top], [300, 400], 'left at the point, top 100 px above it');
 
   // --- a move still on its way when "Salvar" is clicked is saved -----------
   await page.route('**/widget', async (route) => { await new Promise((r) => setTimeout(r, 800)); await route.continue(); });
@@ -62,6 +69,7 @@ try {
   await page.mouse.down();
   await page.mouse.move(caixa.x + 120, caixa.y + 60, { steps: 8 });
   await page.mouse.up();
+  await solto.evaluate((el) => el.scrollIntoView({ block: 'center', inline: 'center' }));
   const borda = await solto.boundingBox();
   await page.mouse.move(borda.x + borda.width - 3, borda.y + borda.height - 3);
   await page.mouse.down();
@@ -70,11 +78,12 @@ try {
   await salva(editor);
   await page.unroute('**/widget');
   const lugarSolto = await geometria(solto);
-  assert.match(lugarSolto, /^400px 450px /, lugarSolto);
+  perto(await numeros(solto), [left + 100, top + 50, largura + 60, altura + 40], 'moved and resized');
 
   // --- a second drop deleted from its menu before saving again --------------
   await linha.dragTo(canvas, { targetPosition: { x: 700, y: 700 } });
   await page.waitForFunction(() => document.querySelectorAll('.vbi-cria-dashboard .vbi-widget').length === 3);
+  await page.locator('.vbi-window .vbi-hold').waitFor({ state: 'detached' });
   await shot('editor-dashboard');
   await editor.locator('.vbi-widget').last().click({ button: 'right', position: { x: 30, y: 10 } });
   await editor.getByRole('button', { name: 'Deleta Indicador' }).click();
