@@ -313,14 +313,16 @@ std::string PainelFiltros::filtroDetalhamento() const {
 std::vector<std::pair<std::string, std::string>> PainelFiltros::resumo() const {
     std::vector<std::pair<std::string, std::string>> pares;
     for (const ControleFiltro& c : controles_) {
-        if (!c.temValor()) continue;
+        const LinhaFiltro& linha = linhas_[c.linha];
+        // A hidden parameter is never applied, so it is no active filter.
+        if (!c.temValor() || (!linha.ehMacro() && !linha.ehVisivel())) continue;
         std::string texto = c.textoExibido();
         if (c.tipo == TipoControle::Multipla) {
             std::string separado;
             for (char ch : texto) separado += ch == ';' ? std::string(", ") : std::string(1, ch);
             texto = std::move(separado);
         }
-        pares.emplace_back(linhas_[c.linha].descMacro, std::move(texto));
+        pares.emplace_back(linha.descMacro, std::move(texto));
     }
     return pares;
 }

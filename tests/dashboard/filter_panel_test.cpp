@@ -22,9 +22,7 @@ protected:
         for (const Opcao& o : controle(painel, nome).opcoes) ids.push_back(o.id);
         return ids;
     }
-    static void verificaValores(const PainelFiltros& painel, const std::string& esperado) {
-        EXPECT_EQ(nlohmann::json::parse(painel.valoresFiltroUsuario()), nlohmann::json::parse(esperado));
-    }
+    static nlohmann::json valores(const PainelFiltros& painel) { return nlohmann::json::parse(painel.valoresFiltroUsuario()); }
     void salvaConjunto(const std::string& id, const std::string& usuario, int padrao,
                        const std::vector<std::pair<std::string, std::string>>& itens) {
         database_->exec("INSERT INTO FILTRO_USUARIO (ID, SEQ_PLA_USUARIO, ID_DASHBOARD, DESCRICAO, PADRAO) VALUES (" + id +
@@ -32,7 +30,7 @@ protected:
         int n = 0;
         for (const auto& [filtro, valor] : itens)
             database_->exec("INSERT INTO FILTRO_USUARIO_ITENS (ID, ID_FILTRO_USER, ID_DASHFILTROS, VALOR_FILTRO) VALUES (" + id +
-                            std::to_string(++n) + ", " + id + ", " + filtro + ", '" + valor + "')");
+                            std::to_string(++n) + ", " + id + ", " + filtro + ", " + db::sqlLiteral(valor) + ")");
     }
 };
 
@@ -40,7 +38,7 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
     PainelFiltros painel = abrePainel();
     Ids nomes;
     for (const ControleFiltro& c : painel.controles()) nomes.push_back(c.nome);
-    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108"}))
+    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108", "dataPicker10_110"}))
         << "in display order; no control for real-time rows or the user's key";
     EXPECT_EQ(opcoes(painel, "combo7_107"), Ids{"N"}) << "the option query has the user bound";
 
@@ -53,7 +51,19 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
 
     EXPECT_EQ(painel.resumo(), (Pares{{"Cliente", "Ana, Bia"}, {"Desde", "20/12/2021"}, {"Exceto", "Caio"}}))
         << "a hidden parameter is not applied, so it is not shown as active";
-    verificaValores(painel, R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})");
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})"));
+
+    const nlohmann::ordered_json detalhe = nlohmann::ordered_json::parse(painel.filtroDetalhamento());
+    EXPECT_EQ(detalhe.front().dump(),
+              R"({"NOME":"CLIENTE","VALOR":"AND V.ID_CLIENTE IN ('1','2')","TIPO_FILTRO":"TEXTO","VISIVEL":"1","TP_MACRO_PARAM":"1"})");
+    Pares membros;
+    for (const auto& m : detalhe) membros.emplace_back(m["NOME"].get<std::string>(), m["VALOR"].get<std::string>());
+    EXPECT_EQ(membros, (Pares{{"CLIENTE", "AND V.ID_CLIENTE IN ('1','2')"},
+                              {"DATA_INI", "AND V.DATA >= TO_DATE('20/12/2021','DD/MM/YYYY')"},
+                              {"REGIAO_OCULTA", "Norte"},
+                              {"EXCLUI", "AND V.ID_CLIENTE <> '3' AND V.ID_CLIENTE + 0 <> '3'"},
+                              {"SEQ_PLA_USER_LOGIN", "'77'"}}))
+        << "the drill-down state: controls with a value and the user, no real-time text";
 
     auto c = ctx();
     painel.limpa(c, "tela1");
@@ -87,18 +97,18 @@ TEST_F(FilterPanel, ASavedSetSetsEveryControlAndClearingFollowsTheDefaultSet) {
     painel.recebe(evento({{"combo1_102", "Norte"}, {"combo2_101", R"(["2"])"}, {"dataPicker3_103", "01/05/2021"}}));
     painel.dependentes(c, "tela1", "combo1_102");
     painel.carregaSalvo(c, "tela1", "501");
-    verificaValores(painel, R"({"101":"'3'","102":"Sul","103":"01/01/2022"})");
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})"));
     EXPECT_EQ(executa(painel.estado({})), Ids{"12"}) << "every control from the set: client 4 is not in the south";
     EXPECT_THROW(painel.carregaSalvo(c, "tela1", "502"), web::UserError) << "another user's set";
 
     painel.limpa(c, "tela1");
-    verificaValores(painel, R"({"101":"'3'","103":"01/01/2022"})") << "without a default set only the single lists empty";
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","103":"01/01/2022"})")) << "without a default set only the single lists empty";
 
     database_->exec("UPDATE FILTRO_USUARIO SET PADRAO = 1 WHERE ID = 501");
     painel.recebe(evento({{"combo2_101", R"(["1"])"}, {"dataPicker3_103", ""}}));
     painel.limpa(c, "tela1");
-    verificaValores(painel, R"({"101":"'3'","102":"Sul","103":"01/01/2022"})");
-    verificaValores(abrePainel(), R"({"101":"'3'","102":"Sul","103":"01/01/2022"})") << "a new panel starts from the default set";
+    EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})"));
+    EXPECT_EQ(valores(abrePainel()), nlohmann::json::parse(R"({"101":"'3'","102":"Sul","103":"01/01/2022"})")) << "a new panel starts from the default set";
 }
 
 TEST_F(FilterPanel, AnOptionQueryThatFailsIsReportedWithTheDatabasesMessage) {

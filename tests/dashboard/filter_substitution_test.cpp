@@ -36,12 +36,12 @@ TEST_F(FilterSubstitution, ChoicesReachTheQueryAsValues) {
         {"a number parameter binds its option's VALOR",
          {{"combo2_101", kTodos}, {"dataPicker3_103", ""}, {"combo4_104", "2"}}, {}, "1", {"13"}, {}},
         {"a number parameter left empty binds 0", {{"dataPicker3_103", ""}, {"combo4_104", ""}}, {}, "1", {"10", "11"}, {}},
+        {"a date parameter is read day first", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}, {"dataPicker10_110", "01/05/2021"}},
+         {}, "1", {"10"}, {}},
         {"a real-time text is one quoted value", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}},
          {{"105", "x' OR '1'='1"}}, "1", {"13"}, {"AND V.NOME = 'x'' OR ''1''=''1'"}},
         {"a real-time text cannot end its literal", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}},
          {{"105", "'); DELETE FROM VENDAS; --"}}, "1", {}, {"AND V.NOME = '''); DELETE FROM VENDAS; --'"}},
-        {"a backslash is an ordinary character", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}},
-         {{"105", "\\' OR 1=1 --"}}, "1", {}, {}},
         {"without a slot the text only fills literals", {}, {{"106", "Bi"}}, "2", {"11"},
          {"LIKE '%Bi%'"}},
         {"without a slot an attempt stays inside its literal", {}, {{"106", "x' OR '1'='1"}}, "2", {"13"}, {}},
@@ -85,6 +85,14 @@ TEST_F(FilterSubstitution, ForgedKeysAndDatesAreRefusedAndChangeNothing) {
         }
         EXPECT_EQ(executa(painel.estado({})), Ids{"11"}) << "the state is still the defaults";
     }
+}
+
+TEST_F(FilterSubstitution, ABackslashCannotEndALiteralWhateverTheDatabaseSays) {
+    database_->exec("ALTER DATABASE " + database_->name() + " SET standard_conforming_strings = off");
+    db::Database novas(database_->settings());  // connections opened after the change
+    PainelFiltros painel = abrePainel();
+    painel.recebe(evento({{"combo2_101", kTodos}, {"dataPicker3_103", ""}}));
+    EXPECT_EQ(executa(painel.estado({{"105", "\\' OR 1=1 --"}}), "1", nullptr, &novas), Ids{});
 }
 
 TEST_F(FilterSubstitution, TheUserAndHiddenOrUnplacedFiltersKeepTheirOwnValues) {
