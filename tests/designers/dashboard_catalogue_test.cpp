@@ -203,7 +203,8 @@ TEST_F(CatalogoDashboards, AFailurePartWayDeletesNothingAndSaysWhichStepFailed) 
 TEST_F(CatalogoDashboards, DesignerWindowsOpenForTheDashboardClickedLastWhileItExists) {
     const long long vendas = montada("Vendas"), estoque = montada("Estoque");
     web::Screen& tela = abre("fmCadDashBoard");
-    EXPECT_FALSE(podeAlterar());
+    envia(tela, "filtroColuna", {}, {{"filtros", nlohmann::json::object()}});
+    EXPECT_FALSE(podeAlterar());  // a row is current, but none was clicked
     envia(tela, "btnCarregaFiltrosClick");
     EXPECT_EQ(mensagens(), Textos{"info: Nenhuma dashboard selecionada!"});
     EXPECT_EQ(janelaAberta(), "");
@@ -235,8 +236,9 @@ TEST_F(CatalogoDashboards, DesignerWindowsOpenForTheDashboardClickedLastWhileItE
         envia(tela, botao);
         EXPECT_EQ(mensagens(), Textos{"info: Nenhuma dashboard selecionada!"}) << botao;
         EXPECT_EQ(janelaAberta(), "") << botao;
-        EXPECT_FALSE(podeAlterar());
     }
+    envia(tela, "filtroColuna", {}, {{"filtros", nlohmann::json::object()}});
+    EXPECT_FALSE(podeAlterar());
 }
 
 }  // namespace

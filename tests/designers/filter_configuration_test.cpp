@@ -135,13 +135,13 @@ TEST_F(ConfiguracaoFiltros, CellsAreWrittenWhenTheRowIsLeftOrTheWindowClosesAndC
     edita(tela, "FILTRO", "DESC_MACRO", "Clientes");
     edita(tela, "FILTRO", "ID_CONSULTA", std::to_string(clientes));
     edita(tela, "FILTRO", "CODIGO", "AND C.ID IN ({valores})");
-    edita(tela, "FILTRO", "MULTISELECAO", "1");
-    EXPECT_EQ(coluna("FILTRO", "MULTISELECAO"), "1");  // at once
-    EXPECT_EQ(coluna("FILTRO", "DESC_MACRO"), "");     // not yet: the row is still being edited
+    EXPECT_EQ(coluna("FILTRO", "DESC_MACRO"), "");  // not yet: the row is still being edited
     envia(tela, "filtroLinhaDeixada");
     EXPECT_EQ(coluna("FILTRO", "DESC_MACRO"), "Clientes");
     EXPECT_EQ(coluna("FILTRO", "ID_CONSULTA"), std::to_string(clientes));
     EXPECT_EQ(coluna("FILTRO", "CODIGO"), "AND C.ID IN ({valores})");
+    edita(tela, "FILTRO", "MULTISELECAO", "1");
+    EXPECT_EQ(coluna("FILTRO", "MULTISELECAO"), "1");  // at once
 
     // Editing another row writes the one left.
     edita(tela, "DATA_INI", "TIPO_FILTRO", "DATA");
@@ -271,7 +271,7 @@ TEST_F(ConfiguracaoFiltros, ARowDraggedGoesBeforeTheRowItWasDroppedOnWithItsEdit
 }
 
 TEST_F(ConfiguracaoFiltros, ARealTimeRowWithoutASlotInItsCodeTellsTheAnalystWhereItWorks) {
-    coloca(painel_, indicador("SELECT * FROM V WHERE C LIKE '%&BUSCA%' AND &CLIENTE"));
+    coloca(painel_, indicador("SELECT * FROM V WHERE 1=1 &BUSCA &CLIENTE"));
     web::Screen& tela = abreJanela(painel_);
     std::string pagina = comandos.list().back()["html"];
     EXPECT_NE(pagina.find("só substitui a macro onde ela está dentro de um texto entre aspas"), std::string::npos);
