@@ -235,6 +235,19 @@ TEST_F(EditorDeDashboard, DeletingAndClearingTheCanvas) {
     EXPECT_TRUE(layout().empty()) << "cleared at once";
 }
 
+TEST_F(EditorDeDashboard, TheCanvasGrowsAndTheFilterConfigurationOpensForThisDashboard) {
+    designers::TfmCriaDashboard& editor = abreEditor();
+    envia(editor, "btnExpandirClick");
+    envia(editor, "btnExpandirClick");
+    EXPECT_NE(comandos.list().back()["code"].get<std::string>().find(".altura(1400)"), std::string::npos);
+    envia(editor, "btnCarregaFiltrosClick");
+    std::string janela;
+    for (const nlohmann::json& c : comandos.list())
+        if (c["cmd"] == "openWindow") janela = c["title"];
+    EXPECT_EQ(janela, "Configuração dos filtros");
+    EXPECT_EQ(session_->values.IDDashboardSel, std::to_string(dashboard_));
+}
+
 TEST_F(EditorDeDashboard, AFilterCardRunsTheCanvasQueriesWithItsTextAsAPlainValue) {
     const long long produtos = consulta("Produtos", categoria_,
                                         "SELECT PRODUTO FROM (VALUES ('Soja'), ('Milho')) AS T (PRODUTO) WHERE 1=1 &BUSCA ORDER BY 1");
