@@ -55,7 +55,7 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
 
     const nlohmann::ordered_json detalhe = nlohmann::ordered_json::parse(painel.filtroDetalhamento());
     EXPECT_EQ(detalhe.front().dump(),
-              R"({"NOME":"CLIENTE","VALOR":"AND V.ID_CLIENTE IN ('1','2')","TIPO_FILTRO":"TEXTO","VISIVEL":"1","TP_MACRO_PARAM":"1"})");
+              R"j({"NOME":"CLIENTE","VALOR":"AND V.ID_CLIENTE IN ('1','2')","TIPO_FILTRO":"TEXTO","VISIVEL":"1","TP_MACRO_PARAM":"1"})j");
     Pares membros;
     for (const auto& m : detalhe) membros.emplace_back(m["NOME"].get<std::string>(), m["VALOR"].get<std::string>());
     EXPECT_EQ(membros, (Pares{{"CLIENTE", "AND V.ID_CLIENTE IN ('1','2')"},
