@@ -100,13 +100,15 @@
     return h;
   }
 
-  function post(url, payload) {
+  // `onAnswer`: called once the server's answer arrived, before its commands run.
+  function post(url, payload, onAnswer) {
     return fetch(url, {
       method: 'POST',
       credentials: 'same-origin',
       headers: headers(),
       body: JSON.stringify(payload || {})
     }).then(function (res) {
+      if (onAnswer) onAnswer();
       return res.json().catch(function () {
         return { commands: [{ cmd: 'alert', kind: 'error', text: 'Resposta inválida do servidor (' + res.status + ').' }] };
       });
@@ -117,10 +119,22 @@
     }).finally(hideLoading);
   }
 
-  // Sends an event to a screen with the values of its fields.
+  // Sends an event to a screen with the values of its fields. The events of a
+  // screen that asked for order (vbi.inOrder) leave one after the other: each
+  // once the server has answered the one before, so that a save never
+  // overtakes a move made just before it.
+  var ordered = {};  // by screen id: the previous event's answer
+  vbi.inOrder = function (screenId) { ordered[screenId] = ordered[screenId] || Promise.resolve(); };
   vbi.send = function (screenId, event, params) {
-    return post('/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event),
-                { fields: fieldsOf(document.getElementById(screenId)), params: params || {} });
+    var url = '/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event);
+    var payload = { fields: fieldsOf(document.getElementById(screenId)), params: params || {} };
+    if (!ordered[screenId]) return post(url, payload);
+    var answered;
+    var turn = ordered[screenId].then(function () { return post(url, payload, function () { answered(); }); });
+    // The next event waits for this answer, not for its commands: a question
+    // among them is answered with an event of the same screen.
+    ordered[screenId] = new Promise(function (resolve) { answered = resolve; turn.finally(resolve); });
+    return turn;
   };
   vbi.open = function (form) { return post('/open', { form: form }); };
   vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };
@@ -254,8 +268,8 @@
   function forget(root) {
     if (!root) return;
     if (vbi.widgets) vbi.widgets.disposeWithin(root);
-    if (root.id) delete vbi.telas[root.id];
-    root.querySelectorAll('.vbi-screen[id]').forEach(function (s) { delete vbi.telas[s.id]; });
+    if (root.id) { delete vbi.telas[root.id]; delete ordered[root.id]; }
+    root.querySelectorAll('.vbi-screen[id]').forEach(function (s) { delete vbi.telas[s.id]; delete ordered[s.id]; });
   }
 
   function closeScreen(screenId) {

@@ -1,24 +1,11 @@
 #include "widgets/widget.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 
 #include "web/templates.hpp"
 
 namespace vbi::widgets {
-namespace {
-
-std::optional<int> pixels(const std::string& texto) {
-    if (texto.empty()) return std::nullopt;
-    char* fim = nullptr;
-    const double valor = std::strtod(texto.c_str(), &fim);
-    if (fim != texto.c_str() + texto.size() || !std::isfinite(valor) || std::fabs(valor) > 1e6) return std::nullopt;
-    return static_cast<int>(std::lround(valor));
-}
-
-}  // namespace
-
 Widget::Widget(std::string elementId, DefinicaoIndicador definicao, ListaIndicador itens, QueryIndicador* query)
     : elementId_(std::move(elementId)), definicao_(std::move(definicao)), itens_(std::move(itens)), query_(query) {}
 
@@ -32,20 +19,30 @@ std::string Widget::moldura() const {
     data.set("largura", std::to_string(geometria.largura));
     data.set("altura", std::to_string(geometria.altura));
     data.set("miolo", miolo());
+    data.set("temErro", !erro.empty());
+    data.set("erro", erro);
     return web::renderTemplate("widgets/frame", data);
 }
 
+std::optional<int> pixelsInteiros(const std::string& texto) {
+    double valor = 0;
+    const char* fim = texto.data() + texto.size();
+    const auto [lido, erro] = std::from_chars(texto.data(), fim, valor);
+    if (texto.empty() || erro != std::errc() || lido != fim || !std::isfinite(valor) || std::fabs(valor) > 1e6) return std::nullopt;
+    return static_cast<int>(std::nearbyint(valor));  // the default rounding mode takes halves to even
+}
+
 void Widget::redimensiona(const std::string& w, const std::string& h) {
-    const auto largura = pixels(w);
-    const auto altura = pixels(h);
+    const auto largura = pixelsInteiros(w);
+    const auto altura = pixelsInteiros(h);
     if (!largura || !altura) return;
     geometria.largura = *largura;
     geometria.altura = *altura;
 }
 
 void Widget::move(const std::string& x, const std::string& y) {
-    const auto left = pixels(x);
-    const auto top = pixels(y);
+    const auto left = pixelsInteiros(x);
+    const auto top = pixelsInteiros(y);
     if (!left || !top) return;
     geometria.left = *left;
     geometria.top = *top;

@@ -4,6 +4,7 @@
 // after every run of its query; the browser draws it with the widget kind of
 // the same name (files/js/widgets/). Each one has an element id of its own,
 // so one indicator can be shown twice on a page.
+#include <optional>
 #include <string>
 
 #include "web/browser_libraries.hpp"
@@ -36,8 +37,8 @@ public:
     // The frame: a positioned element with the widget's id and what it holds.
     std::string moldura() const;
 
-    // "resize" (w, h) and "move" (x, y) from the browser: decimals with a
-    // point, taken to the nearest whole pixel; anything unreadable is ignored.
+    // "resize" (w, h) and "move" (x, y) from the browser, in whole pixels by
+    // pixelsInteiros; anything unreadable is ignored.
     void redimensiona(const std::string& w, const std::string& h);
     void move(const std::string& x, const std::string& y);
 
@@ -50,6 +51,8 @@ public:
     std::string titulo;  // TituloIndicador
     Geometria geometria;
     bool movel = false;  // the user drags and resizes it
+    // Why the widget has no data (its query failed), shown in its frame.
+    std::string erro;
 
 protected:
     // The frame's content, HTML the widget built from escaped values.
@@ -61,6 +64,11 @@ private:
     ListaIndicador itens_;
     QueryIndicador* query_;
 };
+
+// A coordinate or size the browser sent ("512.5": a point is the decimal
+// mark) to the nearest whole pixel, a value exactly halfway to the even
+// neighbour; none when unreadable or out of any screen's range.
+std::optional<int> pixelsInteiros(const std::string& texto);
 
 // An item's member by name; "" when the item has none.
 const std::string& campoItem(const MembroLista& item, std::string_view nome);

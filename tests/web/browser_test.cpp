@@ -287,5 +287,31 @@ TEST_F(Browser, AdministratorReplacesTheSmtpPasswordAndTheTestMailReachesTheServ
     EXPECT_EQ(stored.front()["VALOR"].str(), "nova-senha-smtp-77");
 }
 
+TEST_F(Browser, AnalystLaysOutADashboardOnTheCanvasAndFindsItAsLeft) {
+    test::TestDatabase database("browser_editor_dashboard");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    // A dashboard whose stored layout holds a card over a query that no longer runs.
+    database.exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, QUERY, ID_CATEGORIA, FILTRO) SELECT nextval('SEQUENCIA_ID'),"
+                  " 'Consulta quebrada', 'SELECT * FROM TABELA_REMOVIDA', ID, 0 FROM CADCATEGORIA WHERE DESCRICAO = 'Comercial'");
+    database.exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, TP_INDICADOR, ID_CONSULTA, ID_CATEGORIA) SELECT nextval('SEQUENCIA_ID'),"
+                  " 'Indicador quebrado', 'Card', ID, ID_CATEGORIA FROM CADCONSULTA WHERE DESCRICAO = 'Consulta quebrada'");
+    database.exec("INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) SELECT nextval('SEQUENCIA_ID'), 'Painel do analista', ID"
+                  " FROM CADCATEGORIA WHERE DESCRICAO = 'Comercial'");
+    database.exec("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO, \"LEFT\", TOP, LARGURA, ALTURA)"
+                  " SELECT nextval('SEQUENCIA_ID'), D.ID, I.ID, 0, 700, 20, 300, 200 FROM CADDASHBOARD D, CADINDICADOR I"
+                  " WHERE D.DESCRICAO = 'Painel do analista' AND I.DESCRICAO = 'Indicador quebrado'");
+    concedeDashboards(database, "ANA");
+    runScript("dashboard_editor.mjs", database, "ANA ana123 'Painel do analista' 'Faturamento por produto'");
+    if (HasFatalFailure()) return;
+
+    // The failing card kept its place; the dropped chart stands where the browser left it (the script checked).
+    std::vector<std::string> guardados;
+    for (const db::Row row : database.db().open("SELECT I.DESCRICAO, D.\"LEFT\", D.TOP FROM DASHINDICADOR D, CADINDICADOR I"
+                                                " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID"))
+        guardados.push_back(row["DESCRICAO"].str() + (row["DESCRICAO"].str() == "Indicador quebrado" ? " " + row["LEFT"].str() + " " + row["TOP"].str() : ""));
+    EXPECT_EQ(guardados, (std::vector<std::string>{"Indicador quebrado 700 20", "Faturamento por produto"}));
+}
+
 }  // namespace
 }  // namespace vbi

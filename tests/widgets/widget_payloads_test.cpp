@@ -201,7 +201,7 @@ TEST(CardFrame, LeavesOutWhatIsEmptyAndEscapesWhatIsNot) {
     EXPECT_NE(html.find(">Faturamento</span>"), std::string::npos);
 }
 
-TEST(WidgetGeometry, BrowserSizesAndPositionsRoundToWholePixels) {
+TEST(WidgetGeometry, BrowserSizesAndPositionsRoundToWholePixelsHalvesToEven) {
     TCardBI card("w1", {}, {}, nullptr);
     card.redimensiona("312.4", "180");
     EXPECT_EQ(card.geometria.largura, 312);
@@ -212,7 +212,7 @@ TEST(WidgetGeometry, BrowserSizesAndPositionsRoundToWholePixels) {
     card.redimensiona("abc", "10");
     EXPECT_EQ(card.geometria.largura, 313) << "an unreadable size is ignored";
     card.move("-4.5", "20.49");
-    EXPECT_EQ(card.geometria.left, -5);
+    EXPECT_EQ(card.geometria.left, -4) << "a half goes to the even neighbour";
     EXPECT_EQ(card.geometria.top, 20);
 }
 

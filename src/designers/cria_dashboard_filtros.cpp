@@ -1,0 +1,81 @@
+// The side panel "Filtros" and the filter cards: the canvas' queries run again
+// with the values chosen, as the dashboard view runs them.
+#include <fmt/format.h>
+
+#include "database/error.hpp"
+#include "designers/cria_dashboard.hpp"
+#include "web/errors.hpp"
+#include "web/script_json.hpp"
+
+namespace vbi::designers {
+
+void TfmCriaDashboard::criaFiltros(web::Context& ctx) {
+    painel_ = std::make_unique<dashboard::PainelFiltros>();
+    try {
+        painel_->cria(ctx, idDashboard_);
+    } catch (const web::UserError& erro) {
+        ctx.browser().growl(web::GrowlKind::Error, erro.what());
+    }
+    host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) {
+        dashboard::PainelFiltros::aplica(painel_->estado(textosDosCards()), query);
+    };
+    host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
+        textosCards_[card.definicao().id()] = valor;
+        try {
+            aplicaFiltros(ctx);
+        } catch (const web::UserError& erro) {
+            ctx.browser().growl(web::GrowlKind::Error, erro.what());
+        }
+    };
+}
+
+std::map<std::string, std::string> TfmCriaDashboard::textosDosCards() const {
+    // Only the cards on the canvas filter (a deleted card's text is left behind), each with what it holds.
+    std::map<std::string, std::string> textos;
+    for (const auto& widget : host_->widgets()) {
+        const auto* card = dynamic_cast<const widgets::TCardBI*>(widget.get());
+        if (!card || !card->IndicadorFiltro) continue;
+        const auto texto = textosCards_.find(card->definicao().id());
+        textos[card->definicao().id()] = texto == textosCards_.end() ? std::string() : texto->second;
+    }
+    return textos;
+}
+
+void TfmCriaDashboard::aplicaFiltros(web::Context& ctx) {
+    const dashboard::EstadoFiltros estado = painel_->estado(textosDosCards());
+    for (const auto& query : host_->queries()) {
+        dashboard::PainelFiltros::aplica(estado, *query);
+        std::string erro;
+        try {
+            host_->executa(ctx, *query);
+        } catch (const db::DbError& falha) {
+            erro = widgets::ErroQueryIndicador(falha.what()).what();
+            ctx.browser().growl(web::GrowlKind::Error, erro);
+        }
+        marcaErro(ctx, *query, erro);
+    }
+}
+
+void TfmCriaDashboard::marcaErro(web::Context& ctx, const widgets::QueryIndicador& query, const std::string& erro) {
+    if (erro.empty()) falhas_.erase(query.idConsulta());
+    else falhas_[query.idConsulta()] = erro;
+    for (const auto& widget : host_->widgets()) {
+        if (widget->query() != &query || widget->erro == erro) continue;
+        widget->erro = erro;
+        ctx.browser().script(fmt::format("vbi.telas[{}].erro({}, {});", web::scriptJson(id()), web::scriptJson(widget->elementId()),
+                                         web::scriptJson(erro)));
+    }
+}
+
+void TfmCriaDashboard::btnFiltrarClick(web::Context& ctx, const web::Event& e) {
+    painel_->recebe(e);
+    aplicaFiltros(ctx);
+    ctx.browser().script(fmt::format("vbi.telas[{}].alternaFiltros();", web::scriptJson(id())));
+}
+
+void TfmCriaDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
+    painel_->recebe(e);
+    painel_->dependentes(ctx, id(), e.param("controle"));
+}
+
+}  // namespace vbi::designers
