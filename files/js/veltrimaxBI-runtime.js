@@ -92,11 +92,19 @@
     return out;
   }
 
+  // A request of a page the user cannot see (a timer in a background tab) is
+  // marked, so that it does not keep the session alive.
+  function headers() {
+    var h = { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf };
+    if (document.visibilityState === 'hidden') h['X-VBI-Oculta'] = '1';
+    return h;
+  }
+
   function post(url, payload) {
     return fetch(url, {
       method: 'POST',
       credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf },
+      headers: headers(),
       body: JSON.stringify(payload || {})
     }).then(function (res) {
       return res.json().catch(function () {
@@ -116,6 +124,29 @@
   };
   vbi.open = function (form) { return post('/open', { form: form }); };
   vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };
+
+  /* ---- background work ---- */
+
+  // While the session has background work (a dashboard's queries), one long
+  // poll stays open and carries out each completion's commands as it arrives.
+  var waiting = false, waitAgain = false;
+  var completions = Promise.resolve();  // each answer's commands after the previous answer's
+  function waitBackground() {
+    if (waiting) { waitAgain = true; return; }
+    waiting = true;
+    waitAgain = false;
+    fetch('/wait', { method: 'POST', credentials: 'same-origin', cache: 'no-store', headers: headers(), body: '{}' })
+      .then(function (res) {
+        return res.json().catch(function () { return { commands: [], pendente: false }; });
+      }, function () {
+        return offline().then(function () { return { commands: [], pendente: true }; });
+      })
+      .then(function (answer) {
+        waiting = false;
+        if (!leaving && (answer.pendente || waitAgain)) waitBackground();
+        completions = completions.then(function () { return run(answer.commands || []); });
+      });
+  }
 
   /* ---- lost connection ---- */
 
@@ -295,7 +326,8 @@
       a.remove();
     },
     script: function (c) { (new Function(c.code))(); },
-    navigate: function (c) { leaving = true; window.location.href = c.url; }
+    navigate: function (c) { leaving = true; window.location.href = c.url; },
+    wait: waitBackground
   };
 
   function run(commands) {

@@ -75,6 +75,27 @@
     if (el.hasAttribute('data-movable') && window.interact) makeMovable(w);
   }
 
+  // The frame's state while its query runs or after it answered: "carregando"
+  // (the loading mask), "vazio" ("Sem dados"), "erro" (the query's message) or
+  // none (new data arrived). Set on the frame, so it holds before the widget starts.
+  function setState(el, estado, texto) {
+    if (!el) return;
+    el.classList.toggle('vbi-carregando', estado === 'carregando');
+    var aviso = el.querySelector(':scope > .vbi-widget-aviso');
+    if (estado !== 'vazio' && estado !== 'erro') {
+      if (aviso) aviso.remove();
+      delete el.dataset.estado;
+      return;
+    }
+    if (!aviso) {
+      aviso = document.createElement('div');
+      aviso.className = 'vbi-widget-aviso';
+      el.appendChild(aviso);
+    }
+    aviso.textContent = texto || '';
+    el.dataset.estado = estado;
+  }
+
   vbi.widgets = {
     define: function (kind, implementation) { kinds[kind] = implementation; },
     command: function (c) {
@@ -82,6 +103,9 @@
       else if (c.op === 'update') {
         var w = live[c.id];
         if (w) kinds[w.kind].update(w.state, c.data, w);
+        setState(document.getElementById(c.id), null);
+      } else if (c.op === 'estado') {
+        setState(document.getElementById(c.id), c.data && c.data.estado, c.data && c.data.texto);
       } else if (c.op === 'dispose') {
         dispose(c.id);
         var el = document.getElementById(c.id);
@@ -96,6 +120,7 @@
     },
     // For tests and tools: the ids of the live widgets, and a widget's own state.
     ids: function () { return Object.keys(live); },
+    estado: function (id) { var el = document.getElementById(id); return el ? el.dataset.estado || (el.classList.contains('vbi-carregando') ? 'carregando' : '') : null; },
     state: function (id) { return live[id] ? live[id].state : null; }
   };
 })();

@@ -14,3 +14,17 @@ int tempoLimiteConsulta(const ServerConfig& config) {
 }
 
 }  // namespace vbi
+
+namespace vbi {
+
+int tempoLimiteDashboard(const ServerConfig& config) {
+    constexpr int kPadrao = 600;
+    try {
+        const int segundos = std::stoi(config.setting("TempoLimiteDashboard", std::to_string(kPadrao)));
+        return segundos > 0 ? segundos : kPadrao;
+    } catch (const std::exception&) {
+        return kPadrao;
+    }
+}
+
+}  // namespace vbi

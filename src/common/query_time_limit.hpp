@@ -7,5 +7,8 @@
 namespace vbi {
 
 int tempoLimiteConsulta(const ServerConfig& config);
+// How long a dashboard's query may run: "TempoLimiteDashboard", in seconds,
+// 600 by default (long BI queries are normal; they run off the user's requests).
+int tempoLimiteDashboard(const ServerConfig& config);
 
 }  // namespace vbi

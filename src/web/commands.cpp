@@ -88,6 +88,13 @@ void Commands::widget(const std::string& op, const std::string& widgetId, const 
     texts_.push_back(std::move(text));
 }
 
+void Commands::waitBackground() { add({{"cmd", "wait"}}); }
+
+void Commands::append(const Commands& other) {
+    texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+    navigates_ = navigates_ || other.navigates_;
+}
+
 std::string Commands::arrayJson() const {
     size_t size = 2;
     for (const std::string& text : texts_) size += text.size() + 1;

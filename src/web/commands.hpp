@@ -53,6 +53,12 @@ public:
     void widget(const std::string& op, const std::string& widgetId, const std::string& kind,
                 const std::string& screenId, const std::string& data);
 
+    // The session has background work whose commands will come: the runtime
+    // keeps its long poll (POST /wait) open until they have all arrived.
+    void waitBackground();
+    // Adds the other list's commands after these.
+    void append(const Commands& other);
+
     bool empty() const { return texts_.empty(); }
     bool navigates() const { return navigates_; }
     // The commands as a JSON array (read back from their text, for tests),

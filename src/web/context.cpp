@@ -1,5 +1,6 @@
 #include "web/context.hpp"
 
+#include "web/background_work.hpp"
 #include "web/browser_libraries.hpp"
 #include "web/session_store.hpp"
 #include "web/templates.hpp"
@@ -67,6 +68,15 @@ void Context::closeAll() {
         if (s->openerId().empty()) roots.push_back(s->id());
     for (const std::string& id : roots)
         if (Screen* s = session_.find(id)) close(*s);
+}
+
+void Context::emSegundoPlano(const std::string& telaId, Trabalho trabalho) {
+    std::shared_ptr<Session> sessao = session_.weak_from_this().lock();
+    if (!services_.segundoPlano || !sessao) {
+        if (Conclusao conclusao = trabalho()) conclusao(*this);
+        return;
+    }
+    services_.segundoPlano->agenda(std::move(sessao), telaId, std::move(trabalho));
 }
 
 void Context::offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType) {

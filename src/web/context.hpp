@@ -2,6 +2,7 @@
 // What a screen's code reaches during one request: its session and values,
 // the database, the settings, the browser's command list, and the operations
 // that place, refresh and close screens.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,11 +18,19 @@
 namespace vbi::web {
 
 class Application;
+class Context;
+class TrabalhosSegundoPlano;
+
+// Background work (see background_work.hpp): a work runs off the session's
+// lock and answers the completion that runs under it.
+using Conclusao = std::function<void(Context&)>;
+using Trabalho = std::function<Conclusao()>;
 
 struct Services {
     db::Database& database;
     const ServerConfig& config;
     Application& application;
+    TrabalhosSegundoPlano* segundoPlano = nullptr;  // none: background work runs in the request
 };
 
 class Context {
@@ -56,6 +65,12 @@ public:
     void closeAll();
     // The screen's HTML inside its root element.
     std::string html(Screen& screen);
+
+    // Hands the work to the pool of background work; its completion runs later,
+    // under the session's lock, while the screen `telaId` is still open, and its
+    // commands reach the browser through the long poll. Without a pool (a screen
+    // driven directly, as in tests of one layer) both run here, one after the other.
+    void emSegundoPlano(const std::string& telaId, Trabalho trabalho);
 
     // Makes the browser download the file under the given name.
     void offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "web/background_outbox.hpp"
 #include "web/commands.hpp"
 #include "web/screen.hpp"
 #include "web/session_values.hpp"
@@ -24,7 +25,7 @@ struct ClientInfo {
 
 enum class EndReason { Logout, Timeout, BrowserClosed, TooManyLogins, Terminated, Shutdown };
 
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -83,6 +84,9 @@ public:
         std::string contentType;
     };
     std::map<std::string, Download> downloads;
+
+    // The background work of the session and what it has for the browser.
+    SaidaSegundoPlano segundoPlano;
 
     // Commands kept for the next page the browser loads (after a redirect).
     Commands pending;

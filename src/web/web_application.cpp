@@ -39,6 +39,15 @@ Screen* pageScreenOf(const Session& session) {
     return found;
 }
 
+int positiveSetting(const ServerConfig& config, const std::string& key, int fallback) {
+    try {
+        const int value = std::stoi(config.setting(key, std::to_string(fallback)));
+        return value > 0 ? value : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
 void answerJson(httplib::Response& res, int status, const Commands& commands) {
     res.status = status;
     res.set_content(commands.toJson(), kJson);
@@ -52,7 +61,13 @@ WebApplication::WebApplication(Services services, Settings settings)
       settings_(std::move(settings)),
       store_(settings_.sessions, std::min(settings_.sessions.timeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
       files_(settings_.filesFolder),
-      assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)) {}
+      assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)),
+      // Background threads: half the connection pool, so that the requests of
+      // the users always find connections while dashboards load.
+      segundoPlano_(services, positiveSetting(services.config, "ConsultasSimultaneasSessao", TrabalhosSegundoPlano::kPorSessaoPadrao),
+                    positiveSetting(services.config, "ThreadsSegundoPlano", std::max(2, services.config.poolSize / 2))) {
+    services_.segundoPlano = &segundoPlano_;
+}
 
 WebApplication::~WebApplication() {
     {
@@ -83,6 +98,7 @@ void WebApplication::install(httplib::Server& http) {
     http.Post("/open", [this](const httplib::Request& req, httplib::Response& res) { openScreen(req, res); });
     http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) { download(req, res); });
     http.Post("/bye", [this](const httplib::Request& req, httplib::Response& res) { pageClosing(req, res); });
+    http.Post("/wait", [this](const httplib::Request& req, httplib::Response& res) { waitBackground(req, res); });
     http.Get("/alive", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     http.Get("/live", [this](const httplib::Request& req, httplib::Response& res) { sessionAlive(req, res); });
     http.Get("/favicon.ico", [this](const httplib::Request& req, httplib::Response& res) {
@@ -170,6 +186,7 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
 
     const bool ended = ctx.endRequested().has_value();
     settle(req, res, ctx, created);
+    if (!ended && session->segundoPlano.pendente()) commands.waitBackground();
 
     // A password in the address is not kept there: the browser is sent on to
     // the bare address and the commands wait for that page.
@@ -231,7 +248,7 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         answerJson(res, 401, commands);
         return;
     }
-    session->touch();
+    if (req.get_header_value(kHiddenHeader) != "1") session->touch();
     Context ctx(*session, services_, commands);
     int status = 200;
     try {
@@ -245,6 +262,7 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         commands.alert(AlertKind::Error, e.what());
     }
     settle(req, res, ctx, false);
+    if (!ctx.endRequested() && session->segundoPlano.pendente()) commands.waitBackground();
     answerJson(res, status, commands);
 }
 
@@ -389,6 +407,33 @@ void WebApplication::sessionAlive(const httplib::Request& req, httplib::Response
     res.set_header("Cache-Control", "no-store");
 }
 
+// The long poll of a page whose session has background work: answered as soon
+// as completions have commands, or when nothing is pending. It waits without
+// the session's lock and does not count as the user's activity.
+void WebApplication::waitBackground(const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<Session> session = sessionOf(req);
+    Commands commands;
+    if (!session) {
+        commands.navigate("/");
+        answerJson(res, 401, commands);
+        return;
+    }
+    if (!sameSecret(req.get_header_value(kCsrfHeader), session->csrfToken())) {
+        commands.alert(AlertKind::Error, kBadToken);
+        answerJson(res, 403, commands);
+        return;
+    }
+    SaidaSegundoPlano::Entrega entrega = session->segundoPlano.aguarda(std::chrono::steady_clock::now() + kLongPoll);
+    if (session->ended()) {
+        commands.navigate("/");
+        answerJson(res, 401, commands);
+        return;
+    }
+    res.status = 200;
+    res.set_content("{\"commands\":" + entrega.comandos.arrayJson() + ",\"pendente\":" + (entrega.pendente ? "true" : "false") + "}", kJson);
+    res.set_header("Cache-Control", "no-store");
+}
+
 bool WebApplication::terminate(const std::string& sessaoId) {
     std::shared_ptr<Session> session = store_.takeBySessaoId(sessaoId);
     if (!session) return false;
@@ -401,6 +446,8 @@ bool WebApplication::terminate(const std::string& sessaoId) {
 }
 
 void WebApplication::finish(Session& session, EndReason reason) {
+    segundoPlano_.abandona(session);
+    session.segundoPlano.encerra();
     Commands discarded;
     Context ctx(session, services_, discarded);
     try {
@@ -436,6 +483,8 @@ void WebApplication::shutdown() {
         std::lock_guard lock(session->mutex());
         finish(*session, EndReason::Shutdown);
     }
+    // Work still running ends with its statement; its completion finds its session ended.
+    segundoPlano_.encerra();
 }
 
 }  // namespace vbi::web

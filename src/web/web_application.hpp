@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "web/background_work.hpp"
 #include "web/context.hpp"
 #include "web/request_info.hpp"
 #include "web/session_store.hpp"
@@ -26,6 +27,13 @@ class WebApplication {
 public:
     static constexpr const char* kCookieName = "VBISESSAO";
     static constexpr const char* kCsrfHeader = "X-CSRF-Token";
+    // Sent by the runtime with "1" on a request of a page the user cannot see
+    // (a dashboard's timer in a background tab): it does not count as the user's
+    // activity, so such a tab does not keep its session alive.
+    static constexpr const char* kHiddenHeader = "X-VBI-Oculta";
+    // The longest a long poll for background work waits before it is answered
+    // (the browser asks again at once while work is pending).
+    static constexpr std::chrono::seconds kLongPoll{25};
 
     struct Settings {
         SessionLimits sessions;
@@ -59,6 +67,7 @@ private:
     void download(const httplib::Request& req, httplib::Response& res);
     void pageClosing(const httplib::Request& req, httplib::Response& res);
     void sessionAlive(const httplib::Request& req, httplib::Response& res);
+    void waitBackground(const httplib::Request& req, httplib::Response& res);
     ClientInfo clientOf(const httplib::Request& req) const;
     bool secure(const httplib::Request& req) const { return overTls(req, settings_.trustedProxies); }
     // An event of a page whose session is gone, when a fresh page would take
@@ -90,6 +99,8 @@ private:
     bool stopping_ = false;
     std::vector<std::shared_ptr<Session>> terminated_;  // ended by terminate, not yet finished
     std::thread sweeper_;
+    // Last, so that it stops first: its threads reach the sessions and services.
+    TrabalhosSegundoPlano segundoPlano_;
 };
 
 }  // namespace vbi::web

@@ -15,7 +15,12 @@ bool QueryIndicador::temParametro(const std::string& nome) const {
 }
 
 void QueryIndicador::abre(db::Database& db, int segundos) {
-    linhas_ = db::executaSomenteLeitura(db, query_, segundos);
+    ++execucoes_;
+    instala(db::executaSomenteLeitura(db, query_, segundos));
+}
+
+void QueryIndicador::instala(db::ResultSet linhas) {
+    linhas_ = std::move(linhas);
     aberta_ = true;
     aplicaFormatoCampos(*this);
     criaIndicesOrdenacao(*this);

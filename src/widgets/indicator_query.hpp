@@ -32,6 +32,17 @@ public:
     // their display formats and sort orders. Throws db::DbError and keeps the
     // rows it had.
     void abre(db::Database& db, int segundos);
+    // A copy of the statement with its values, to run where the page is not
+    // locked (it counts as one execution); its rows come back through `instala`.
+    db::Query copia() {
+        ++execucoes_;
+        return query_;
+    }
+    // How many times the statement was sent to the database (by `abre` or as a copy).
+    int execucoes() const { return execucoes_; }
+    // Rows run from a copy: they replace the query's own, with their columns'
+    // formats and sort orders.
+    void instala(db::ResultSet linhas);
     bool aberta() const { return aberta_; }
     const db::ResultSet& linhas() const { return linhas_; }
 
@@ -47,6 +58,7 @@ private:
     FormatosConsulta campos_;
     db::ResultSet linhas_;
     bool aberta_ = false;
+    int execucoes_ = 0;
     std::vector<FormatoCampo> formatos_;   // by column of the open result
     std::vector<Ordenacao> ordenacoes_;
 

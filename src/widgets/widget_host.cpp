@@ -5,10 +5,20 @@
 #include "common/default_parameters.hpp"
 #include "common/query_time_limit.hpp"
 #include "database/error.hpp"
+#include "database/read_only_run.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::widgets {
 namespace {
+
+constexpr const char* kSemDados = "Sem dados";
+
+bool mesmoEnvio(const db::BoundStatement& a, const db::BoundStatement& b) {
+    if (a.sql != b.sql || a.values.size() != b.values.size()) return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (a.values[i].kind() != b.values[i].kind() || a.values[i].wireText() != b.values[i].wireText()) return false;
+    return true;
+}
 
 int inteiro(const std::string& texto) {
     try {
@@ -122,6 +132,13 @@ void WidgetHost::inicia(web::Context& ctx, const Widget& widget) {
     if (widget.movel) bibliotecas.push_back(web::Library::Movable);
     ctx.browser().load(web::libraryFiles(bibliotecas));
     ctx.browser().widget("init", widget.elementId(), widget.tipo(), screenId_, widget.dados());
+    semDados(ctx, widget);
+}
+
+void WidgetHost::semDados(web::Context& ctx, const Widget& widget) {
+    const QueryIndicador* query = widget.query();
+    if (query && query->aberta() && query->linhas().empty())
+        ctx.browser().widget("estado", widget.elementId(), widget.tipo(), screenId_, nlohmann::json{{"estado", "vazio"}, {"texto", kSemDados}}.dump());
 }
 
 void WidgetHost::iniciaTodos(web::Context& ctx) {
@@ -131,8 +148,10 @@ void WidgetHost::iniciaTodos(web::Context& ctx) {
         if (widget->movel) bibliotecas.push_back(web::Library::Movable);
     }
     ctx.browser().load(web::libraryFiles(bibliotecas));
-    for (const auto& widget : widgets_)
+    for (const auto& widget : widgets_) {
         ctx.browser().widget("init", widget->elementId(), widget->tipo(), screenId_, widget->dados());
+        semDados(ctx, *widget);
+    }
 }
 
 void WidgetHost::executa(web::Context& ctx, QueryIndicador& query) {
@@ -144,6 +163,75 @@ void WidgetHost::atualiza(web::Context& ctx, const QueryIndicador& query) {
     for (const auto& widget : widgets_)
         if (widget->query() == &query)
             ctx.browser().widget("update", widget->elementId(), widget->tipo(), screenId_, widget->dados());
+    if (query.linhas().empty()) estado(ctx, query, "vazio", kSemDados);
+}
+
+void WidgetHost::estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto) {
+    const std::string dados = nlohmann::json{{"estado", estado}, {"texto", texto}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const auto& widget : widgets_)
+        if (widget->query() == &query) ctx.browser().widget("estado", widget->elementId(), widget->tipo(), screenId_, dados);
+}
+
+void WidgetHost::executaTodasEmSegundoPlano(web::Context& ctx) {
+    std::vector<QueryIndicador*> todas;
+    for (const auto& query : queries_) todas.push_back(query.get());
+    executaEmSegundoPlano(ctx, todas);
+}
+
+void WidgetHost::executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries) {
+    std::vector<QueryIndicador*> distintas;
+    for (QueryIndicador* query : queries)
+        if (query && std::find(distintas.begin(), distintas.end(), query) == distintas.end()) distintas.push_back(query);
+    for (QueryIndicador* query : distintas) {
+        const auto emVoo = execucoes_.find(query);
+        // A changed statement runs again when the running one lands (see chegou).
+        if (emVoo == execucoes_.end()) disparaSegundoPlano(ctx, *query);
+    }
+}
+
+void WidgetHost::disparaSegundoPlano(web::Context& ctx, QueryIndicador& query) {
+    const long long numero = ++execucoesIniciadas_;
+    db::Query copia = query.copia();
+    execucoes_[&query] = {numero, copia.bind()};
+    estado(ctx, query, "carregando");
+    // The work reaches nothing of the page: a copy of the statement, the pool
+    // and the time-out. The completion finds the host and the query again.
+    ctx.emSegundoPlano(screenId_, [copia = std::move(copia), &banco = ctx.db(), segundos = tempoLimiteDashboard(ctx.config()),
+                                   vivo = std::weak_ptr<bool>(vivo_), host = this, alvo = &query, numero]() -> web::Conclusao {
+        auto resultado = std::make_shared<db::ResultSet>();
+        std::string erro;
+        try {
+            *resultado = db::executaSomenteLeitura(banco, copia, segundos);
+        } catch (const std::exception& e) {
+            erro = e.what();
+            if (erro.empty()) erro = "erro desconhecido";
+        }
+        return [vivo, host, alvo, numero, resultado, erro](web::Context& ctx) {
+            if (vivo.expired()) return;
+            host->chegou(ctx, *alvo, numero, erro.empty() ? resultado.get() : nullptr, erro);
+        };
+    });
+}
+
+void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro) {
+    // Only the run this host is waiting for, of a query it still holds (a
+    // query freed with its last widget may share its address with a newer one).
+    const auto emVoo = execucoes_.find(&query);
+    if (emVoo == execucoes_.end() || emVoo->second.numero != numero) return;
+    const bool mudou = !mesmoEnvio(emVoo->second.enviado, query.query().bind());
+    execucoes_.erase(emVoo);
+    if (mudou) {
+        disparaSegundoPlano(ctx, query);
+        return;
+    }
+    if (!linhas) {
+        const std::string texto = ErroQueryIndicador(erro).what();
+        estado(ctx, query, "erro", texto);
+        ctx.browser().growl(web::GrowlKind::Error, texto);
+        return;
+    }
+    query.instala(std::move(*linhas));
+    atualiza(ctx, query);
 }
 
 void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {
@@ -154,8 +242,10 @@ void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {
     filtrosColuna_.erase(widget.elementId());
     widgets_.erase(it);
     // A query no widget shows any more is dropped with its rows.
-    if (query && std::none_of(widgets_.begin(), widgets_.end(), [&](const auto& w) { return w->query() == query; }))
+    if (query && std::none_of(widgets_.begin(), widgets_.end(), [&](const auto& w) { return w->query() == query; })) {
+        execucoes_.erase(query);
         std::erase_if(queries_, [&](const auto& q) { return q.get() == query; });
+    }
 }
 
 void WidgetHost::fechaTodos(web::Context& ctx) {

@@ -67,6 +67,18 @@ public:
     void inicia(web::Context& ctx, const Widget& widget);
     // Runs the query again and updates every widget on it.
     void executa(web::Context& ctx, QueryIndicador& query);
+    // Runs the queries in the background (web::Context::emSegundoPlano), each
+    // distinct one once, read-only under the dashboards' time-out
+    // ("TempoLimiteDashboard"): their widgets show the loading state now and, as
+    // soon as their query answered, its rows ("Sem dados" when none), or its
+    // error in their frames with an error growl while the others load. A query
+    // still running from an earlier call is not sent again: for the same
+    // statement that run answers both; for a changed one (the page's filters),
+    // its rows are dropped as it lands and the query runs once more.
+    void executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries);
+    void executaTodasEmSegundoPlano(web::Context& ctx);
+    // True while a background run of the query has not landed.
+    bool emExecucao(const QueryIndicador& query) const { return execucoes_.count(&query) > 0; }
     // Frees a widget (its frame leaves the page with it) or all of them.
     void fecha(web::Context& ctx, const Widget& widget);
     void fechaTodos(web::Context& ctx);
@@ -93,6 +105,10 @@ private:
     void filtroColuna(web::Context& ctx, TTableBI& tabela, const web::Event& e);
     void limpaFiltros(web::Context& ctx, TTableBI& tabela);
     void atualiza(web::Context& ctx, const QueryIndicador& query);
+    void semDados(web::Context& ctx, const Widget& widget);
+    void disparaSegundoPlano(web::Context& ctx, QueryIndicador& query);
+    void chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro);
+    void estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto = {});
 
     std::string screenId_;
     int linhas_ = 0;  // the running number of the rows opened
@@ -101,6 +117,16 @@ private:
     std::map<std::string, FormatosConsulta> formatos_;  // read once per page, by ID_CONSULTA
     // What each table's filter boxes hold, by widget and column field.
     std::map<std::string, std::map<std::string, std::string>> filtrosColuna_;
+    // The background runs not yet landed: their number and the statement sent.
+    struct Execucao {
+        long long numero;
+        db::BoundStatement enviado;
+    };
+    std::map<const QueryIndicador*, Execucao> execucoes_;
+    long long execucoesIniciadas_ = 0;
+    // A completion that lands after its host was freed (the screen stays, the
+    // page was rebuilt) finds this gone and does nothing.
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vbi::widgets
