@@ -8,9 +8,13 @@ namespace vbi::db::dialect {
 const std::vector<std::string>& sessionSetup() {
     // orafce keeps its Oracle functions in the schema "oracle"; its SYSDATE
     // follows orafce.timezone, which is set to the session's own zone so that
-    // SYSDATE is the database server's local time, as on Oracle.
+    // SYSDATE is the database server's local time, as on Oracle. A backslash
+    // in a string literal is an ordinary character, whatever the server's
+    // configuration says: a quoted value built by doubling its quotes then
+    // cannot end its literal early.
     static const std::vector<std::string> statements = {
         "SET search_path = \"$user\", public, oracle",
+        "SET standard_conforming_strings = on",
         "SELECT set_config('orafce.timezone', current_setting('TimeZone'), false)",
     };
     return statements;

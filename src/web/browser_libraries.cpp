@@ -30,6 +30,7 @@ const std::map<Library, Definition>& definitions() {
            "/files/js/veltrimaxBI-grid.js"}}},
         {Library::Combo,
          {{}, {"/files/vendor/tom-select/dist/css/tom-select.bootstrap5.min.css", "/files/vendor/tom-select/dist/js/tom-select.complete.min.js"}}},
+        {Library::Filtros, {{Library::Combo}, {"/files/js/veltrimaxBI-filtros.js"}}},
         {Library::SqlEditor,
          {{},
           {"/files/vendor/codemirror/lib/codemirror.css", "/files/vendor/codemirror/lib/codemirror.js",

@@ -22,6 +22,7 @@ enum class Library {
     MobileMenu,       // menuMobile.css
     Grid,             // Tabulator and vbi.grid (every grid goes through it)
     Combo,            // Tom Select
+    Filtros,          // vbi.filtros: a dashboard's filter controls, on Tom Select
     SqlEditor,        // CodeMirror with its SQL mode, and vbi.sql
     Catalog,          // the catalogue screens' list, buttons and fields
     Widgets,          // vbi.widgets: the registry of widget kinds (init, update, resize, dispose)

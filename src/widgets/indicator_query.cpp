@@ -7,7 +7,7 @@
 namespace vbi::widgets {
 
 QueryIndicador::QueryIndicador(std::string nome, std::string idConsulta, std::string sql, FormatosConsulta formatos)
-    : nome_(std::move(nome)), idConsulta_(std::move(idConsulta)), query_(std::move(sql)), campos_(std::move(formatos)) {}
+    : nome_(std::move(nome)), idConsulta_(std::move(idConsulta)), sqlOriginal_(sql), query_(std::move(sql)), campos_(std::move(formatos)) {}
 
 bool QueryIndicador::temParametro(const std::string& nome) const {
     const std::vector<std::string> nomes = query_.paramNames();

@@ -26,6 +26,8 @@ public:
     // The statement with its parameter values, to set them before `abre`.
     db::Query& query() { return query_; }
     const db::Query& query() const { return query_; }
+    // The catalogue query's own text, before any filter rewrote it.
+    const std::string& sqlOriginal() const { return sqlOriginal_; }
     bool temParametro(const std::string& nome) const;
 
     // Runs the statement read-only under a time-out, then gives the columns
@@ -54,6 +56,7 @@ public:
 private:
     std::string nome_;
     std::string idConsulta_;
+    std::string sqlOriginal_;
     db::Query query_;
     FormatosConsulta campos_;
     db::ResultSet linhas_;
