@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dashboard/dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -209,6 +210,12 @@ TEST_F(Browser, AdministratorReplacesTheSmtpPasswordAndTheTestMailReachesTheServ
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({email}));
     const db::ResultSet stored = database.db().open(db::Query("SELECT VALOR FROM PARAMETROS_BI WHERE DESCRICAO = 'SENHA_NOTIFICACAO_EMAIL'"));
     EXPECT_EQ(stored.front()["VALOR"].str(), "nova-senha-smtp-77");
+}
+
+TEST_F(Browser, AUserOpensADashboardByItsAddressFiltersItAndSeesItRefresh) {
+    test::TestDatabase database("browser_dashboard");
+    test::preparaDashboards(database);
+    runScript("dashboard_view.mjs", database, "ana a");
 }
 
 }  // namespace

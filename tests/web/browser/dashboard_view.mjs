@@ -1,0 +1,97 @@
+// A user's dashboard in Debian's Chromium: opened by its address, its widgets
+// filled with the default saved set applied and the strip saying so, another
+// saved set and the filter panel applied, the real-time card, a refresh of
+// the timer (its function called, not minutes waited), a dashboard whose one
+// query fails showing that in its widget while the other loads, and the page
+// at a desktop and a phone width.
+// Usage: node dashboard_view.mjs <server url> <user> <password> [screenshot folder]
+import assert from 'node:assert/strict';
+import { launch, openOption } from './steps.mjs';
+
+const [url, user, password, shots] = process.argv.slice(2);
+
+const browser = await launch();
+const errors = [];
+try {
+  const page = await browser.newPage({ viewport: { width: 1366, height: 900 } });
+  page.on('pageerror', (e) => errors.push(e.message));
+
+  // --- by address: the start URL logs in and opens dashboard 500 ---------------
+  await page.goto(`${url}?usuario=${user}&senha=${password}&iddashboard=500`);
+  const tela = page.locator('.vbi-tab-pane.active .vbi-dash');
+  await tela.waitFor();
+  assert.equal((await page.locator('.vbi-tab-row .nav-link.active span').innerText()), 'Vendas');
+  const card = (titulo) => tela.locator('.vbi-widget', { hasText: titulo });
+  const linhas = (titulo) => card(titulo).locator('.vbi-card-linha').allTextContents();
+  const faixa = () => tela.locator('[data-faixa]').innerText();
+  const espera = async (teste, mensagem) => {
+    for (let i = 0; i < 100; i++) { if (await teste()) return; await page.waitForTimeout(100); }
+    assert.fail(mensagem);
+  };
+
+  // The default set "Sul" applied: 10 + 5.
+  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'the card shows the filtered total');
+  assert.equal(await faixa(), 'Região: Sul');
+  assert.equal(await tela.locator('[data-filtro-salvo]').inputValue(), '61');
+  assert.equal(await tela.locator('.vbi-dash-padrao input').isChecked(), true);
+  await espera(async () => (await card('Vendas por região').locator('.tabulator-row').count()) === 1, 'the table shows Sul only');
+  assert.match(await tela.locator('[data-atualizado]').innerText(), /^Atualizado às \d\d:\d\d:\d\d$/);
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-1366.png` });
+
+  // --- another saved set -----------------------------------------------------
+  await tela.locator('[data-filtro-salvo]').selectOption('60');
+  await espera(async () => (await faixa()) === 'Região: Norte', 'the strip follows the chosen set');
+  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 20', 'the card follows the chosen set');
+  assert.equal(await tela.locator('.vbi-dash-padrao input').isChecked(), false);
+
+  // --- the filter panel slides in and "Limpar filtros" goes back to the default
+  await tela.getByTitle('Abrir filtros').click();
+  const painel = tela.locator('[data-painel-filtros]');
+  await painel.waitFor();
+  assert.equal(await painel.locator('.vbi-dash-filtros-titulo').innerText(), 'Filtro');
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-1366.png` });
+  await tela.getByTitle('Limpar filtros').click();
+  await painel.waitFor({ state: 'hidden' });
+  await espera(async () => (await faixa()) === 'Região: Sul', 'clearing selects the default set');
+  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'and applies it');
+
+  // --- the real-time card: no hold mask, the strip stays ------------------------
+  const cardFiltro = card('Região digitada');
+  await cardFiltro.locator('[data-valor-filtro]').fill('Norte');
+  await cardFiltro.locator('[data-filtra]').click();
+  await espera(async () => (await card('Total vendido').innerText()).includes('Sem dados'), 'Sul and Norte at once: no rows');
+  assert.equal(await faixa(), 'Região: Sul');
+  await cardFiltro.locator('[data-valor-filtro]').fill('');
+  await cardFiltro.locator('[data-filtra]').click();
+  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'an empty card filters nothing');
+
+  // --- the timer's refresh -----------------------------------------------------
+  const hora = async () => (await linhas('Clientes'))[1];
+  const antes = await hora();
+  await page.evaluate(() => { const id = document.querySelector('.vbi-tab-pane.active .vbi-screen').id; vbi.telas[id].tick(); });
+  await espera(async () => (await hora()) !== antes, 'the timer refreshed the widgets');
+
+  // --- a failing query stays in its widget ----------------------------------------
+  await openOption(page, 'Dashboards', 'Quebrado');
+  const quebrado = page.locator('.vbi-tab-pane.active .vbi-dash');
+  await quebrado.locator('.vbi-widget', { hasText: 'Clientes' }).locator('.vbi-card-linha').first().waitFor();
+  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Quebrado' }).innerText()).includes('tabela_que_nao_existe'),
+    'the failing widget shows the database message');
+  assert.equal(await page.locator('.swal2-popup').count(), 0, 'no message box: the page was built');
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-falha-1366.png` });
+
+  // --- a phone width: the top bar wraps, the filter panel covers the width -------
+  await page.locator('.vbi-tab-row .nav-link', { hasText: 'Vendas' }).click();
+  await page.setViewportSize({ width: 390, height: 844 });
+  await tela.getByTitle('Abrir filtros').click();
+  const largura = await painel.evaluate((el) => el.getBoundingClientRect().width);
+  const pagina = await tela.evaluate((el) => el.getBoundingClientRect().width);
+  assert.equal(Math.round(largura), Math.round(pagina), 'the filter panel covers the width');
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-390.png` });
+  await tela.getByTitle('Abrir filtros').click();
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-390.png` });
+
+  assert.deepEqual(errors, []);
+} finally {
+  await browser.close();
+}
