@@ -51,13 +51,13 @@ protected:
     std::string enviado(const std::string& elemento) const {
         std::string html;
         for (const nlohmann::json& c : comandos.list())
-            if (c["cmd"] == "replace" && c["id"] == elemento) html = c["html"];
+            if (c["cmd"] == "replace" && c["screen"] == elemento) html = c["html"];
         return html;
     }
     long long conta(const std::string& sql) { return db().open(sql).front()[0].asInt(); }
     static std::string sqlDe(const TfmDashboard& tela, const std::string& idConsulta) {
         for (const auto& q : tela.host().queries())
-            if (q->idConsulta() == idConsulta) return q->query().bind().sql();
+            if (q->idConsulta() == idConsulta) return q->query().bind().sql;
         return {};
     }
 
