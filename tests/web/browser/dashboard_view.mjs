@@ -22,15 +22,16 @@ try {
   await tela.waitFor();
   assert.equal((await page.locator('.vbi-tab-row .nav-link.active span').innerText()), 'Vendas');
   const card = (titulo) => tela.locator('.vbi-widget', { hasText: titulo });
-  const linhas = (titulo) => card(titulo).locator('.vbi-card-linha').allTextContents();
+  const mostra = async (titulo, texto) => (await card(titulo).innerText()).includes(texto);
   const faixa = () => tela.locator('[data-faixa]').innerText();
   const espera = async (teste, mensagem) => {
     for (let i = 0; i < 100; i++) { if (await teste()) return; await page.waitForTimeout(100); }
-    assert.fail(mensagem);
+    if (shots) await page.screenshot({ path: `${shots}/dashboard-falhou.png` });
+    assert.fail(`${mensagem}: ${await tela.innerText()}`);
   };
 
   // The default set "Sul" applied: 10 + 5.
-  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'the card shows the filtered total');
+  await espera(() => mostra('Total vendido', '15,00'), 'the card shows the filtered total');
   assert.equal(await faixa(), 'Região: Sul');
   assert.equal(await tela.locator('[data-filtro-salvo]').inputValue(), '61');
   assert.equal(await tela.locator('.vbi-dash-padrao input').isChecked(), true);
@@ -41,7 +42,7 @@ try {
   // --- another saved set -----------------------------------------------------
   await tela.locator('[data-filtro-salvo]').selectOption('60');
   await espera(async () => (await faixa()) === 'Região: Norte', 'the strip follows the chosen set');
-  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 20', 'the card follows the chosen set');
+  await espera(() => mostra('Total vendido', '20,00'), 'the card follows the chosen set');
   assert.equal(await tela.locator('.vbi-dash-padrao input').isChecked(), false);
 
   // --- the filter panel slides in and "Limpar filtros" goes back to the default
@@ -53,7 +54,7 @@ try {
   await tela.getByTitle('Limpar filtros').click();
   await painel.waitFor({ state: 'hidden' });
   await espera(async () => (await faixa()) === 'Região: Sul', 'clearing selects the default set');
-  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'and applies it');
+  await espera(() => mostra('Total vendido', '15,00'), 'and applies it');
 
   // --- the real-time card: no hold mask, the strip stays ------------------------
   const cardFiltro = card('Região digitada');
@@ -63,18 +64,22 @@ try {
   assert.equal(await faixa(), 'Região: Sul');
   await cardFiltro.locator('[data-valor-filtro]').fill('');
   await cardFiltro.locator('[data-filtra]').click();
-  await espera(async () => (await linhas('Total vendido')).join() === 'Total: 15', 'an empty card filters nothing');
+  await espera(() => mostra('Total vendido', '15,00'), 'an empty card filters nothing');
 
   // --- the timer's refresh -----------------------------------------------------
-  const hora = async () => (await linhas('Clientes'))[1];
-  const antes = await hora();
-  await page.evaluate(() => { const id = document.querySelector('.vbi-tab-pane.active .vbi-screen').id; vbi.telas[id].tick(); });
-  await espera(async () => (await hora()) !== antes, 'the timer refreshed the widgets');
+  await page.evaluate(() => {
+    window.atualizacoes = 0;
+    const original = vbi.widgets.command;
+    vbi.widgets.command = function (c) { if (c.op === 'update') window.atualizacoes++; return original.apply(this, arguments); };
+    vbi.telas[document.querySelector('.vbi-tab-pane.active .vbi-screen').id].tick();
+  });
+  // Two cards and the table, each updated once.
+  await espera(() => page.evaluate(() => window.atualizacoes === 3), 'the timer refreshed the widgets');
 
   // --- a failing query stays in its widget ----------------------------------------
   await openOption(page, 'Dashboards', 'Quebrado');
   const quebrado = page.locator('.vbi-tab-pane.active .vbi-dash');
-  await quebrado.locator('.vbi-widget', { hasText: 'Clientes' }).locator('.vbi-card-linha').first().waitFor();
+  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Clientes' }).innerText()).includes('3,00'), 'the other widget loads');
   await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Quebrado' }).innerText()).includes('tabela_que_nao_existe'),
     'the failing widget shows the database message');
   assert.equal(await page.locator('.swal2-popup').count(), 0, 'no message box: the page was built');
