@@ -76,17 +76,7 @@ try {
   // Two cards and the table, each updated once.
   await espera(() => page.evaluate(() => window.atualizacoes === 3), 'the timer refreshed the widgets');
 
-  // --- a failing query stays in its widget ----------------------------------------
-  await openOption(page, 'Dashboards', 'Quebrado');
-  const quebrado = page.locator('.vbi-tab-pane.active .vbi-dash');
-  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Clientes' }).innerText()).includes('3,00'), 'the other widget loads');
-  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Quebrado' }).innerText()).includes('tabela_que_nao_existe'),
-    'the failing widget shows the database message');
-  assert.equal(await page.locator('.swal2-popup').count(), 0, 'no message box: the page was built');
-  if (shots) await page.screenshot({ path: `${shots}/dashboard-falha-1366.png` });
-
   // --- a phone width: the top bar wraps, the filter panel covers the width -------
-  await page.locator('.vbi-tab-row .nav-link', { hasText: 'Vendas' }).click();
   await page.setViewportSize({ width: 390, height: 844 });
   await tela.getByTitle('Abrir filtros').click();
   const largura = await painel.evaluate((el) => el.getBoundingClientRect().width);
@@ -95,6 +85,17 @@ try {
   if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-390.png` });
   await tela.getByTitle('Abrir filtros').click();
   if (shots) await page.screenshot({ path: `${shots}/dashboard-390.png` });
+
+  await page.setViewportSize({ width: 1366, height: 900 });
+
+  // --- a failing query stays in its widget ----------------------------------------
+  await openOption(page, 'Dashboards', 'Quebrado');
+  const quebrado = page.locator('.vbi-tab-pane.active .vbi-dash');
+  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Clientes' }).innerText()).includes('3,00'), 'the other widget loads');
+  await espera(async () => (await quebrado.locator('.vbi-widget', { hasText: 'Quebrado' }).innerText()).includes('tabela_que_nao_existe'),
+    'the failing widget shows the database message');
+  assert.equal(await page.locator('.swal2-popup').count(), 0, 'no message box: the page was built');
+  if (shots) await page.screenshot({ path: `${shots}/dashboard-falha-1366.png` });
 
   assert.deepEqual(errors, []);
 } finally {
