@@ -51,6 +51,19 @@ try {
   await painel.waitFor();
   assert.equal(await painel.locator('.vbi-dash-filtros-titulo').innerText(), 'Filtro');
   if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-1366.png` });
+  // A value chosen in the panel and "Filtrar": the strip and the widgets follow.
+  await painel.evaluate((el) => {
+    const lista = el.querySelector('select[data-filtro-lista]');
+    if (lista.tomselect) lista.tomselect.setValue('1');
+    else { lista.value = '1'; lista.dispatchEvent(new Event('change', { bubbles: true })); }
+  });
+  await painel.getByRole('button', { name: 'Filtrar' }).click();
+  await painel.waitFor({ state: 'hidden' });
+  await espera(async () => (await faixa()) === 'Região: Sul', 'the strip follows the panel');
+  await espera(() => mostra('Total vendido', '15,00'), 'the widgets follow the panel');
+  await tela.locator('[data-filtro-salvo]').selectOption('60');
+  await espera(() => mostra('Total vendido', '20,00'), 'the set again');
+  await tela.getByTitle('Abrir filtros').click();
   await tela.getByTitle('Limpar filtros').click();
   await painel.waitFor({ state: 'hidden' });
   await espera(async () => (await faixa()) === 'Região: Sul', 'clearing selects the default set');
