@@ -1,11 +1,14 @@
 -- The demo company's query catalogue: categories and queries over its business
 -- tables, with their result columns labelled and typed, ready for indicators
--- and dashboards. The queries use what the dashboards fill in: the macro
--- &CLIENTE (a fragment such as AND V.ID_CLIENTE IN ('3','9')), date parameters
--- given as dd/mm/yyyy text (:DATA_INI, :DATA_FIM; empty means no bound),
--- :VALOR_MIN, :SEGMENTO (a LIKE pattern, "%%" when unfiltered) and the
--- logged-in user (:SEQ_PLA_USER_LOGIN). The "Filtros" queries list the options
--- of dashboard filters (ID, DESCRICAO, and VALOR for parameter filters).
+-- and dashboards. The queries use what the dashboards fill in: the macros
+-- &CLIENTE (a fragment such as AND V.ID_CLIENTE IN ('3','9')), &PRODUTO and
+-- &SILO (over the silos, alias SI), date parameters given as dd/mm/yyyy text
+-- (:DATA_INI, :DATA_FIM, :DATA_REFERENCIA; empty means no bound), :VALOR_MIN,
+-- :SEGMENTO (a LIKE pattern, "%%" when unfiltered; empty, as a cleared
+-- dashboard list leaves it, filters nothing either) and the logged-in user
+-- (:SEQ_PLA_USER_LOGIN). The "Filtros" queries list the options of dashboard
+-- filters (ID, DESCRICAO, and VALOR for parameter filters); the silo list
+-- follows the product chosen in &PRODUTO.
 --
 -- It needs the server's own tables, so scripts/run loads it, in one transaction,
 -- after the server has brought the schema up to date, once per database
@@ -46,7 +49,7 @@ $q$SELECT C.NOME_CLIENTE AS CLIENTE,
   FROM VENDAS V, CLIENTES C, REGIOES R
  WHERE C.ID_CLIENTE = V.ID_CLIENTE
    AND R.ID_REGIAO = C.ID_REGIAO &CLIENTE
-   AND UPPER(C.SEGMENTO) LIKE UPPER(:SEGMENTO)
+   AND COALESCE(UPPER(C.SEGMENTO) LIKE UPPER(:SEGMENTO), TRUE)
    AND V.DATA_VENDA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2025-01-01')
    AND V.DATA_VENDA <= NVL(TO_DATE(:DATA_FIM, 'DD/MM/YYYY'), DATE '2026-12-31')
  GROUP BY C.NOME_CLIENTE, C.SEGMENTO, R.NOME_REGIAO
@@ -93,7 +96,7 @@ $q$SELECT SI.NOME_SILO AS SILO,
        E.OCUPACAO_PCT,
        E.DATA_ESTOQUE
   FROM ESTOQUE_SILO E, SILOS SI
- WHERE SI.ID_SILO = E.ID_SILO
+ WHERE SI.ID_SILO = E.ID_SILO &PRODUTO &SILO
    AND E.DATA_ESTOQUE = (SELECT MAX(E2.DATA_ESTOQUE) FROM ESTOQUE_SILO E2
                           WHERE E2.DATA_ESTOQUE <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE))
  ORDER BY E.OCUPACAO_PCT DESC$q$,
@@ -121,6 +124,29 @@ $q$SELECT P.ID_PRODUTO AS ID,
   FROM PRODUTOS P
  ORDER BY P.NOME_PRODUTO$q$,
 ARRAY['ID|Código|inteiro', 'DESCRICAO|Produto|texto']);
+
+SELECT pg_temp.nova_consulta('Filtros', 'Produtos armazenados', 1,
+$q$SELECT P.ID_PRODUTO AS ID,
+       P.NOME_PRODUTO AS DESCRICAO
+  FROM PRODUTOS P
+ WHERE EXISTS (SELECT 1 FROM SILOS SI WHERE SI.ID_PRODUTO = P.ID_PRODUTO)
+ ORDER BY P.NOME_PRODUTO$q$,
+ARRAY['ID|Código|inteiro', 'DESCRICAO|Produto|texto']);
+
+SELECT pg_temp.nova_consulta('Filtros', 'Lista de silos', 1,
+$q$SELECT SI.ID_SILO AS ID,
+       SI.NOME_SILO AS DESCRICAO
+  FROM SILOS SI
+ WHERE 1=1 &PRODUTO
+ ORDER BY SI.NOME_SILO$q$,
+ARRAY['ID|Código|inteiro', 'DESCRICAO|Silo|texto']);
+
+SELECT pg_temp.nova_consulta('Filtros', 'Lista de culturas', 1,
+$q$SELECT CU.ID_CULTURA AS ID,
+       CU.NOME_CULTURA AS DESCRICAO
+  FROM CULTURAS CU
+ ORDER BY CU.NOME_CULTURA$q$,
+ARRAY['ID|Código|inteiro', 'DESCRICAO|Cultura|texto']);
 
 SELECT pg_temp.nova_consulta('Filtros', 'Lista de segmentos', 1,
 $q$SELECT ROW_NUMBER() OVER (ORDER BY C.SEGMENTO) AS ID,

@@ -11,7 +11,8 @@
 \ir nova_consulta.sql
 
 -- Queries the indicators need beyond the catalogue's: totals of one row for the
--- cards and the circle, which show the first row, and a weekly series.
+-- cards and the circles, which show the first row, a weekly series, the harvest
+-- with one column per crop for a chart, and the farms' productivity.
 SELECT pg_temp.nova_consulta('Comercial', 'Faturamento do período', 0,
 $q$SELECT SUM(V.VALOR_TOTAL) AS FATURAMENTO,
        COUNT(*) AS NOTAS,
@@ -22,6 +23,17 @@ $q$SELECT SUM(V.VALOR_TOTAL) AS FATURAMENTO,
    AND V.DATA_VENDA <= NVL(TO_DATE(:DATA_FIM, 'DD/MM/YYYY'), DATE '2026-12-31')$q$,
 ARRAY['FATURAMENTO|Faturamento (R$)|numero', 'NOTAS|Notas fiscais|inteiro', 'CLIENTES|Clientes atendidos|inteiro']);
 
+SELECT pg_temp.nova_consulta('Comercial', 'Ticket médio do período', 0,
+$q$SELECT ROUND(SUM(V.VALOR_TOTAL) / NULLIF(COUNT(*), 0), 2) AS TICKET_MEDIO,
+       MAX(V.VALOR_TOTAL) AS MAIOR_NOTA,
+       ROUND(SUM(V.VALOR_TOTAL) / NULLIF(COUNT(DISTINCT V.ID_CLIENTE), 0), 2) AS POR_CLIENTE
+  FROM VENDAS V
+ WHERE 1=1 &CLIENTE
+   AND V.DATA_VENDA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2025-01-01')
+   AND V.DATA_VENDA <= NVL(TO_DATE(:DATA_FIM, 'DD/MM/YYYY'), DATE '2026-12-31')$q$,
+ARRAY['TICKET_MEDIO|Ticket médio (R$)|numero', 'MAIOR_NOTA|Maior nota (R$)|numero',
+      'POR_CLIENTE|Faturamento por cliente (R$)|numero']);
+
 SELECT pg_temp.nova_consulta('Comercial', 'Carteira de clientes', 0,
 $q$SELECT C.ID_CLIENTE AS CODIGO,
        C.NOME_CLIENTE AS CLIENTE,
@@ -31,8 +43,8 @@ $q$SELECT C.ID_CLIENTE AS CODIGO,
        SUM(V.VALOR_TOTAL) AS VALOR_TOTAL
   FROM VENDAS V, CLIENTES C, REGIOES R
  WHERE C.ID_CLIENTE = V.ID_CLIENTE
-   AND R.ID_REGIAO = C.ID_REGIAO &CLIENTE
-   AND UPPER(C.SEGMENTO) LIKE UPPER(:SEGMENTO)
+   AND R.ID_REGIAO = C.ID_REGIAO &CLIENTE &NOME_CLIENTE
+   AND COALESCE(UPPER(C.SEGMENTO) LIKE UPPER(:SEGMENTO), TRUE)
    AND V.DATA_VENDA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2025-01-01')
    AND V.DATA_VENDA <= NVL(TO_DATE(:DATA_FIM, 'DD/MM/YYYY'), DATE '2026-12-31')
  GROUP BY C.ID_CLIENTE, C.NOME_CLIENTE, C.SEGMENTO, R.NOME_REGIAO
@@ -52,12 +64,62 @@ $q$SELECT S.DESCRICAO AS SAFRA,
  GROUP BY S.DESCRICAO$q$,
 ARRAY['SAFRA|Safra|texto', 'PRODUCAO_T|Produção (t)|numero', 'AREA_COLHIDA_HA|Área colhida (ha)|numero']);
 
+-- The season of the reference date: how much of its planted area is harvested by then.
+SELECT pg_temp.nova_consulta('Produção', 'Andamento da colheita', 0,
+$q$SELECT S.DESCRICAO AS SAFRA,
+       SUM(CO.AREA_PLANTADA_HA) AS AREA_PLANTADA_HA,
+       SUM(CASE WHEN CO.DATA_COLHEITA <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE)
+                THEN CO.AREA_COLHIDA_HA ELSE 0 END) AS AREA_COLHIDA_HA,
+       ROUND(SUM(CASE WHEN CO.DATA_COLHEITA <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE)
+                      THEN CO.AREA_COLHIDA_HA ELSE 0 END) * 100 / SUM(CO.AREA_PLANTADA_HA), 1) AS COLHIDA_PCT
+  FROM COLHEITA CO, SAFRAS S
+ WHERE S.ID_SAFRA = CO.ID_SAFRA &CULTURA
+   AND CO.ID_SAFRA = (SELECT MAX(S2.ID_SAFRA) FROM SAFRAS S2
+                       WHERE S2.DATA_INICIO <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE))
+ GROUP BY S.DESCRICAO$q$,
+ARRAY['SAFRA|Safra|texto', 'AREA_PLANTADA_HA|Área plantada (ha)|numero', 'AREA_COLHIDA_HA|Área colhida (ha)|numero',
+      'COLHIDA_PCT|Colhido (%)|numero']);
+
+-- Tonnes per season, one column per crop (the two maize seasons together).
+SELECT pg_temp.nova_consulta('Produção', 'Colheita por safra e cultura', 0,
+$q$SELECT S.DESCRICAO AS SAFRA,
+       SUM(CASE WHEN CO.ID_CULTURA = 1 THEN CO.PRODUCAO_T ELSE 0 END) AS SOJA_T,
+       SUM(CASE WHEN CO.ID_CULTURA IN (2, 3) THEN CO.PRODUCAO_T ELSE 0 END) AS MILHO_T,
+       SUM(CASE WHEN CO.ID_CULTURA = 4 THEN CO.PRODUCAO_T ELSE 0 END) AS ALGODAO_T,
+       SUM(CASE WHEN CO.ID_CULTURA NOT IN (1, 2, 3, 4) THEN CO.PRODUCAO_T ELSE 0 END) AS OUTRAS_T
+  FROM COLHEITA CO, SAFRAS S
+ WHERE S.ID_SAFRA = CO.ID_SAFRA &CULTURA
+   AND CO.DATA_COLHEITA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2022-01-01')
+ GROUP BY S.ID_SAFRA, S.DESCRICAO
+ ORDER BY S.ID_SAFRA$q$,
+ARRAY['SAFRA|Safra|texto', 'SOJA_T|Soja (t)|numero', 'MILHO_T|Milho (t)|numero', 'ALGODAO_T|Algodão (t)|numero',
+      'OUTRAS_T|Outras culturas (t)|numero']);
+
+-- Each farm's crops against the crop's reference productivity.
+SELECT pg_temp.nova_consulta('Produção', 'Produtividade por fazenda', 0,
+$q$SELECT F.NOME_FAZENDA AS FAZENDA,
+       CU.NOME_CULTURA AS CULTURA,
+       SUM(CO.AREA_COLHIDA_HA) AS AREA_COLHIDA_HA,
+       SUM(CO.PRODUCAO_T) AS PRODUCAO_T,
+       ROUND(SUM(CO.PRODUCAO_T) * 1000 / SUM(CO.AREA_COLHIDA_HA), 1) AS KG_POR_HA,
+       ROUND(SUM(CO.PRODUCAO_T) * 1000 * 100 / SUM(CO.AREA_COLHIDA_HA)
+             / (CU.PRODUTIVIDADE_REFERENCIA * CU.KG_POR_UNIDADE), 1) AS PCT_REFERENCIA
+  FROM COLHEITA CO, FAZENDAS F, CULTURAS CU
+ WHERE F.ID_FAZENDA = CO.ID_FAZENDA
+   AND CU.ID_CULTURA = CO.ID_CULTURA &CULTURA
+   AND CO.DATA_COLHEITA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2022-01-01')
+ GROUP BY F.NOME_FAZENDA, CU.NOME_CULTURA, CU.PRODUTIVIDADE_REFERENCIA, CU.KG_POR_UNIDADE
+ ORDER BY 1, 2$q$,
+ARRAY['FAZENDA|Fazenda|texto', 'CULTURA|Cultura|texto', 'AREA_COLHIDA_HA|Área colhida (ha)|numero',
+      'PRODUCAO_T|Produção (t)|numero', 'KG_POR_HA|Produtividade (kg/ha)|numero',
+      'PCT_REFERENCIA|Da referência (%)|numero']);
+
 SELECT pg_temp.nova_consulta('Armazenagem', 'Ocupação média dos silos', 0,
 $q$SELECT ROUND(SUM(E.ESTOQUE_T) * 100 / SUM(SI.CAPACIDADE_T), 1) AS OCUPACAO_PCT,
        SUM(E.ESTOQUE_T) AS ESTOQUE_T,
        SUM(SI.CAPACIDADE_T) AS CAPACIDADE_T
   FROM ESTOQUE_SILO E, SILOS SI
- WHERE SI.ID_SILO = E.ID_SILO
+ WHERE SI.ID_SILO = E.ID_SILO &PRODUTO &SILO
    AND E.DATA_ESTOQUE = (SELECT MAX(E2.DATA_ESTOQUE) FROM ESTOQUE_SILO E2
                           WHERE E2.DATA_ESTOQUE <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE))$q$,
 ARRAY['OCUPACAO_PCT|Ocupação (%)|numero', 'ESTOQUE_T|Estoque (t)|numero', 'CAPACIDADE_T|Capacidade (t)|numero']);
@@ -68,7 +130,8 @@ $q$SELECT E.DATA_ESTOQUE,
        SUM(E.SAIDAS_T) AS SAIDAS_T,
        SUM(E.ESTOQUE_T) AS ESTOQUE_T
   FROM ESTOQUE_SILO E
- WHERE E.DATA_ESTOQUE <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE)
+ WHERE E.ID_SILO IN (SELECT SI.ID_SILO FROM SILOS SI WHERE 1=1 &PRODUTO &SILO)
+   AND E.DATA_ESTOQUE <= NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE)
    AND E.DATA_ESTOQUE > NVL(TO_DATE(:DATA_REFERENCIA, 'DD/MM/YYYY'), CURRENT_DATE) - 182
  GROUP BY E.DATA_ESTOQUE
  ORDER BY 1$q$,
@@ -137,6 +200,12 @@ SELECT pg_temp.item(:ind, 'S', 'SAFRA', 10, p_txt_card => 'Safra:');
 SELECT pg_temp.item(:ind, 'S', 'PRODUCAO_T', 20, p_txt_card => 'Toneladas:');
 SELECT pg_temp.item(:ind, 'S', 'AREA_COLHIDA_HA', 30, p_txt_card => 'Hectares:');
 
+SELECT pg_temp.indicador('Ticket médio', 'Comercial', 'Ticket médio do período', 'Card',
+                         p_cortopo => '$00E16941', p_img => 'files\images\faturamento.png') AS ind \gset
+SELECT pg_temp.item(:ind, 'S', 'TICKET_MEDIO', 10, p_txt_card => 'Ticket médio:');
+SELECT pg_temp.item(:ind, 'S', 'MAIOR_NOTA', 20, p_txt_card => 'Maior nota:');
+SELECT pg_temp.item(:ind, 'S', 'POR_CLIENTE', 30, p_txt_card => 'Por cliente:');
+
 -- Charts: one of each kind ----------------------------------------------------------
 
 -- Billing in columns on the left axis, invoices as a line on the right one.
@@ -165,6 +234,14 @@ SELECT pg_temp.indicador('Estoque semanal nos silos', 'Armazenagem', 'Estoque se
 SELECT pg_temp.item(:ind, 'A', 'DATA_ESTOQUE', 10);
 SELECT pg_temp.item(:ind, 'S', 'ESTOQUE_T', 10, p_tp_grafico => 'Area', p_cor => '$00AAB220');
 SELECT pg_temp.item(:ind, 'S', 'ENTRADAS_T', 20, p_tp_grafico => 'Linhas', p_cor => 'clGray');
+
+SELECT pg_temp.indicador('Colheita por safra e cultura', 'Produção', 'Colheita por safra e cultura', 'Grafico',
+                         p_legenda => 1) AS ind \gset
+SELECT pg_temp.item(:ind, 'A', 'SAFRA', 10);
+SELECT pg_temp.item(:ind, 'S', 'SOJA_T', 10, p_tp_grafico => 'Colunas', p_cor => '$00417A07');
+SELECT pg_temp.item(:ind, 'S', 'MILHO_T', 20, p_tp_grafico => 'Colunas', p_cor => '$0020A5DA');
+SELECT pg_temp.item(:ind, 'S', 'ALGODAO_T', 30, p_tp_grafico => 'Colunas', p_cor => '$00AAB220');
+SELECT pg_temp.item(:ind, 'S', 'OUTRAS_T', 40, p_tp_grafico => 'Colunas', p_cor => 'clGray');
 
 -- Tables --------------------------------------------------------------------------
 
@@ -205,6 +282,19 @@ SELECT pg_temp.item(:ind, 'S', 'AREA_COLHIDA_HA', 30, p_totalizador => 'Soma');
 SELECT pg_temp.item(:ind, 'S', 'PRODUCAO_T', 40, p_totalizador => 'Soma');
 SELECT pg_temp.item(:ind, 'S', 'KG_POR_HA', 50, p_totalizador => 'Media');
 
+-- Grouped by farm with subtotals; a crop well below its reference in red, well above in green.
+SELECT pg_temp.indicador('Produtividade por fazenda', 'Produção', 'Produtividade por fazenda', 'Tabela',
+                         p_agrup_campo => 'FAZENDA', p_total_grupo => 1) AS ind \gset
+SELECT pg_temp.item(:ind, 'A', 'CULTURA', 10);
+SELECT pg_temp.item(:ind, 'S', 'FAZENDA', 10);
+SELECT pg_temp.item(:ind, 'S', 'CULTURA', 20);
+SELECT pg_temp.item(:ind, 'S', 'AREA_COLHIDA_HA', 30, p_totalizador => 'Soma');
+SELECT pg_temp.item(:ind, 'S', 'PRODUCAO_T', 40, p_totalizador => 'Soma');
+SELECT pg_temp.item(:ind, 'S', 'KG_POR_HA', 50);
+SELECT pg_temp.item(:ind, 'S', 'PCT_REFERENCIA', 60, p_totalizador => 'Media') AS serie \gset
+SELECT pg_temp.faixa(:serie, 'FAIXA', 0, 95, NULL, '$002222B2', 1);
+SELECT pg_temp.faixa(:serie, 'FAIXA', 105, 999, NULL, '$00417A07', 0);
+
 -- Progress circles: they show the first row -----------------------------------------
 
 SELECT pg_temp.indicador('Ocupação média dos silos', 'Armazenagem', 'Ocupação média dos silos', 'Progress',
@@ -216,6 +306,11 @@ SELECT pg_temp.indicador('Silo mais ocupado', 'Armazenagem', 'Ocupação dos sil
                          p_percent => 1, p_cor_progress => '$002222B2') AS ind \gset
 SELECT pg_temp.item(:ind, 'A', 'SILO', 10);
 SELECT pg_temp.item(:ind, 'S', 'OCUPACAO_PCT', 10);
+
+SELECT pg_temp.indicador('Andamento da colheita', 'Produção', 'Andamento da colheita', 'Progress',
+                         p_percent => 1, p_cor_progress => '$00417A07', p_anima => 1) AS ind \gset
+SELECT pg_temp.item(:ind, 'A', 'SAFRA', 10);
+SELECT pg_temp.item(:ind, 'S', 'COLHIDA_PCT', 10);
 
 -- The analysts and the administrator reach "Indicadores" of the "Cadastros" menu.
 INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, FORM_MOBILE, ID_DASHBOARD, ATIVO)

@@ -67,6 +67,13 @@
     }
   };
 
+  // Eight digits typed in a date box become dd/mm/aaaa.
+  document.addEventListener('input', function (e) {
+    var el = e.target;
+    if (!el.matches || !el.matches('input[data-filtro-data]') || !/^\d{8}$/.test(el.value)) return;
+    el.value = el.value.slice(0, 2) + '/' + el.value.slice(2, 4) + '/' + el.value.slice(4);
+  });
+
   document.addEventListener('click', function (e) {
     var button = e.target.closest('[data-filtro-limpa]');
     if (!button) return;

@@ -69,7 +69,9 @@ public:
 
     // {DASHFILTROS ID: value} of the controls that have one, for saving a set.
     std::string valoresFiltroUsuario() const;
-    // The filter state for a drill-down, as JSON text (server side only).
+    // The filter state for a drill-down: a JSON array of the members (NOME,
+    // VALOR, TIPO_FILTRO, VISIVEL, TP_MACRO_PARAM) of the controls with a value
+    // and the user's key; real-time texts are left out. It stays on the server.
     std::string filtroDetalhamento() const;
     // (label, shown text) of the controls with a value that is applied, in control order.
     std::vector<std::pair<std::string, std::string>> resumo() const;

@@ -11,10 +11,12 @@ const std::vector<std::string>& sessionSetup() {
     // SYSDATE is the database server's local time, as on Oracle. A backslash
     // in a string literal is an ordinary character, whatever the server's
     // configuration says: a quoted value built by doubling its quotes then
-    // cannot end its literal early.
+    // cannot end its literal early. A date written as text (a filter's
+    // dd/mm/yyyy bound to a parameter) is read day first, as the users write it.
     static const std::vector<std::string> statements = {
         "SET search_path = \"$user\", public, oracle",
         "SET standard_conforming_strings = on",
+        "SET DateStyle = 'ISO, DMY'",
         "SELECT set_config('orafce.timezone', current_setting('TimeZone'), false)",
     };
     return statements;

@@ -470,6 +470,9 @@ std::vector<SchemaStep> buildSteps() {
         ampliaIds(90, "DASHCOMPARTILHA", {"ID", "ID_DASHBOARD"}),
         ampliaIds(91, "USER_DEVICE", {"ID"}),
         ampliaIds(92, "NOTI_QUERY_FILTRO", {"ID", "ID_NOTI_QUERY"}),
+        // A dashboard's name (up to 100 characters) is also the text of its menu option.
+        {93, "Ampliacao do campo NOME_OPCAO para VARCHAR2(100) na Tabela de MENU_OPCOES",
+         dialect::changeColumnTypes("MENU_OPCOES", {{"NOME_OPCAO", varchar2(100)}})},
     };
 }
 

@@ -78,6 +78,16 @@ void CatalogScreen::novo(Context& ctx) {
     novoRegistro(*query_, a);
 }
 
+void CatalogScreen::edita(Context& ctx) {
+    BrowserAlert a = alerta(ctx);
+    editarRegistro(*query_, a);
+}
+
+void CatalogScreen::pedeExclusao(Context& ctx) {
+    BrowserAlert a = alerta(ctx);
+    excluir(*query_, a, "excluirResposta");
+}
+
 void CatalogScreen::salva(Context& ctx) {
     BrowserAlert a = alerta(ctx);
     salvarRegistro(*query_, a);
@@ -94,8 +104,7 @@ void CatalogScreen::btnNovoClick(Context& ctx, const Event&) {
 }
 
 void CatalogScreen::btnEditarClick(Context& ctx, const Event&) {
-    BrowserAlert a = alerta(ctx);
-    editarRegistro(*query_, a);
+    edita(ctx);
     atualiza(ctx, false);
 }
 
@@ -114,10 +123,7 @@ void CatalogScreen::btnCancelarClick(Context& ctx, const Event&) {
     atualiza(ctx, false);
 }
 
-void CatalogScreen::btnExcluirClick(Context& ctx, const Event&) {
-    BrowserAlert a = alerta(ctx);
-    excluir(*query_, a, "excluirResposta");
-}
+void CatalogScreen::btnExcluirClick(Context& ctx, const Event&) { pedeExclusao(ctx); }
 
 void CatalogScreen::excluirResposta(Context& ctx, const Event& e) {
     if (e.param("resposta") == "sim") excluiConfirmado(ctx);

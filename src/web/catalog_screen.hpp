@@ -71,7 +71,10 @@ protected:
 
     // Steps a catalogue may extend; each default is the record routine.
     virtual void novo(Context& ctx);
+    virtual void edita(Context& ctx);
     virtual void salva(Context& ctx);
+    // "Excluir" pressed: asks the question whose "Sim" comes back as excluiConfirmado.
+    virtual void pedeExclusao(Context& ctx);
     virtual void excluiConfirmado(Context& ctx);
     virtual void linhaSelecionada(Context&) {}
     // After every action: the list is read again when asked, and the browser

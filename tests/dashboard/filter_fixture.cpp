@@ -20,6 +20,7 @@ void FilterFixture::SetUp() {
              "INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (100, 'Comercial')",
              "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES"
              " (1, 'Vendas', 100, 'SELECT V.ID FROM VENDAS V WHERE V.VALOR >= :VALOR_MIN AND V.REGIAO LIKE :REGIAO_OCULTA"
+             " AND V.DATA <= COALESCE(:DATA_FIM, V.DATA)"
              " AND V.DONO = &SEQ_PLA_USER_LOGIN &CLIENTE &REGIAO &DATA_INI &EXCLUI &BUSCA ORDER BY V.ID'),"
              " (2, 'Busca por trecho', 100, 'SELECT V.ID FROM VENDAS V WHERE V.DONO = ''77'' AND V.NOME LIKE ''%&TRECHO%'' &TRECHO"
              " ORDER BY V.ID'),"
@@ -42,7 +43,8 @@ void FilterFixture::SetUp() {
              " (107, 1, 7, 'REGIAO_OCULTA', 'Região fixa', 13, NULL, 0, 'TEXTO', 0, 'N', NULL, 0, 0, NULL),"
              " (108, 1, 8, 'EXCLUI', 'Exceto', 10, 'AND V.ID_CLIENTE <> {X} AND V.ID_CLIENTE + 0 <> {X}', 0, 'NUMERO', 1,"
              " '3', NULL, 0, 0, NULL),"
-             " (109, 1, 9, 'SEQ_PLA_USER_LOGIN', 'Usuário', NULL, NULL, 0, NULL, 1, NULL, NULL, 0, 0, NULL)",
+             " (109, 1, 9, 'SEQ_PLA_USER_LOGIN', 'Usuário', NULL, NULL, 0, NULL, 1, NULL, NULL, 0, 0, NULL),"
+             " (110, 1, 10, 'DATA_FIM', 'Até', NULL, NULL, 0, 'DATA', 0, NULL, NULL, 1, 0, NULL)",
          })
         database_->exec(sql);
     session_ = std::make_unique<web::Session>("sessao", "cookie", "csrf", web::ClientInfo{"127.0.0.1", "teste"});

@@ -3,8 +3,8 @@
 // multi-select of clients that depends on a region list, a date with a
 // keyword default, a number parameter taken from its options' VALOR, two
 // real-time texts (with and without a slot), a hidden parameter, a hidden
-// macro whose slot appears twice, and the user's own key. The clock stands
-// at 20/12/2021.
+// macro whose slot appears twice, the user's own key and a date parameter.
+// The clock stands at 20/12/2021.
 #include <gtest/gtest.h>
 
 #include <map>

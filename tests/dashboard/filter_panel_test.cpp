@@ -38,7 +38,7 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
     PainelFiltros painel = abrePainel();
     Ids nomes;
     for (const ControleFiltro& c : painel.controles()) nomes.push_back(c.nome);
-    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108"}))
+    EXPECT_EQ(nomes, (Ids{"combo1_102", "combo2_101", "dataPicker3_103", "combo4_104", "combo7_107", "combo8_108", "dataPicker10_110"}))
         << "in display order; no control for real-time rows or the user's key";
     EXPECT_EQ(opcoes(painel, "combo7_107"), Ids{"N"}) << "the option query has the user bound";
 
@@ -52,6 +52,18 @@ TEST_F(FilterPanel, ControlsCarryNamesHintsAndValuesButNeverTheState) {
     EXPECT_EQ(painel.resumo(), (Pares{{"Cliente", "Ana, Bia"}, {"Desde", "20/12/2021"}, {"Exceto", "Caio"}}))
         << "a hidden parameter is not applied, so it is not shown as active";
     EXPECT_EQ(valores(painel), nlohmann::json::parse(R"({"101":"'1','2'","103":"20/12/2021","107":"N","108":"3"})"));
+
+    const nlohmann::ordered_json detalhe = nlohmann::ordered_json::parse(painel.filtroDetalhamento());
+    EXPECT_EQ(detalhe.front().dump(),
+              R"j({"NOME":"CLIENTE","VALOR":"AND V.ID_CLIENTE IN ('1','2')","TIPO_FILTRO":"TEXTO","VISIVEL":"1","TP_MACRO_PARAM":"1"})j");
+    Pares membros;
+    for (const auto& m : detalhe) membros.emplace_back(m["NOME"].get<std::string>(), m["VALOR"].get<std::string>());
+    EXPECT_EQ(membros, (Pares{{"CLIENTE", "AND V.ID_CLIENTE IN ('1','2')"},
+                              {"DATA_INI", "AND V.DATA >= TO_DATE('20/12/2021','DD/MM/YYYY')"},
+                              {"REGIAO_OCULTA", "Norte"},
+                              {"EXCLUI", "AND V.ID_CLIENTE <> '3' AND V.ID_CLIENTE + 0 <> '3'"},
+                              {"SEQ_PLA_USER_LOGIN", "'77'"}}))
+        << "the drill-down state: controls with a value and the user, no real-time text";
 
     auto c = ctx();
     painel.limpa(c, "tela1");

@@ -36,6 +36,8 @@ TEST_F(FilterSubstitution, ChoicesReachTheQueryAsValues) {
         {"a number parameter binds its option's VALOR",
          {{"combo2_101", kTodos}, {"dataPicker3_103", ""}, {"combo4_104", "2"}}, {}, "1", {"13"}, {}},
         {"a number parameter left empty binds 0", {{"dataPicker3_103", ""}, {"combo4_104", ""}}, {}, "1", {"10", "11"}, {}},
+        {"a date parameter is read day first", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}, {"dataPicker10_110", "01/05/2021"}},
+         {}, "1", {"10"}, {}},
         {"a real-time text is one quoted value", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}},
          {{"105", "x' OR '1'='1"}}, "1", {"13"}, {"AND V.NOME = 'x'' OR ''1''=''1'"}},
         {"a real-time text cannot end its literal", {{"combo2_101", kTodos}, {"dataPicker3_103", ""}},

@@ -69,6 +69,8 @@ void preparaEmpresaDemo(TestDatabase& database) {
 
 void carregaIndicadoresDemo(TestDatabase& database) { carregaArquivoDemo(database, "indicadores.sql"); }
 
+void carregaDashboardsDemo(TestDatabase& database) { carregaArquivoDemo(database, "dashboards.sql"); }
+
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios) {
     atualizaEsquema(database);
     database.exec(

@@ -26,6 +26,8 @@ void preparaUsuariosDemo(TestDatabase& database);
 void preparaEmpresaDemo(TestDatabase& database);
 // Loads the demo indicators (demo/indicadores.sql) over that catalogue.
 void carregaIndicadoresDemo(TestDatabase& database);
+// Loads the demo dashboards (demo/dashboards.sql) over those indicators.
+void carregaDashboardsDemo(TestDatabase& database);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

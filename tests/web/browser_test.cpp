@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "dashboard/dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
@@ -19,13 +20,44 @@ struct CommandRun {
     std::string output;
 };
 
+// A "Cadastros" option for one user.
+void concedeCadastro(test::TestDatabase& database, int opcao, const std::string& nome, const std::string& form,
+                     const std::string& apelido) {
+    const std::string id = std::to_string(opcao);
+    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT " + id + ", 2, '" + nome + "', '" + form +
+                  "', 'S' WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = " + id + ")");
+    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), " + id +
+                  ", SEQ_PLA_USUARIO FROM USUARIOS U WHERE APELIDO = '" + apelido + "' AND NOT EXISTS"
+                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = " + id + " AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+}
+
 // The indicator catalogue ("Cadastros" -> "Indicadores") for one user.
 void concedeIndicadores(test::TestDatabase& database, const std::string& apelido) {
-    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, ATIVO) SELECT 52, 2, 'Indicadores', 'fmCadIndicador', 'S'"
-                  " WHERE NOT EXISTS (SELECT 1 FROM MENU_OPCOES WHERE ID = 52)");
-    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), 52, SEQ_PLA_USUARIO"
-                  " FROM USUARIOS U WHERE APELIDO = '" + apelido + "' AND NOT EXISTS"
-                  " (SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = 52 AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+    concedeCadastro(database, 52, "Indicadores", "fmCadIndicador", apelido);
+}
+
+// The dashboard catalogue ("Cadastros" -> "Dashboards") for one user.
+void concedeDashboards(test::TestDatabase& database, const std::string& apelido) {
+    concedeCadastro(database, 53, "Dashboards", "fmCadDashBoard", apelido);
+}
+
+// A dashboard of the demo company with the demo indicators named placed on it,
+// and its menu option under "Dashboards", granted to the users named.
+void dashboardDemo(test::TestDatabase& database, const std::string& nome, const std::vector<std::string>& indicadores,
+                   const std::vector<std::string>& usuarios) {
+    database.exec("INSERT INTO MENUS (ID, NOME_MENU) SELECT 1, 'Dashboards' WHERE NOT EXISTS (SELECT 1 FROM MENUS WHERE ID = 1)");
+    database.exec("INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) SELECT nextval('SEQUENCIA_ID'), '" + nome +
+                  "', MIN(ID) FROM CADCATEGORIA WHERE DESCRICAO = 'Comercial'");
+    const std::string dashboard = "(SELECT MAX(ID) FROM CADDASHBOARD WHERE DESCRICAO = '" + nome + "')";
+    for (const std::string& indicador : indicadores)
+        database.exec("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR) SELECT nextval('SEQUENCIA_ID'), " + dashboard +
+                      ", MIN(ID) FROM CADINDICADOR WHERE DESCRICAO = '" + indicador + "'");
+    database.exec("INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, FORM_MOBILE, ID_DASHBOARD, ATIVO) SELECT "
+                  "nextval('SEQUENCIA_ID'), 1, '" + nome + "', 'fmDashboard', 'fmDashboardMobile', " + dashboard + ", 'S'");
+    for (const std::string& usuario : usuarios)
+        database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), MO.ID, "
+                      "U.SEQ_PLA_USUARIO FROM MENU_OPCOES MO, USUARIOS U WHERE MO.ID_DASHBOARD = " + dashboard +
+                      " AND U.APELIDO = '" + usuario + "'");
 }
 
 CommandRun runCommand(const std::string& command) {
@@ -183,6 +215,44 @@ TEST_F(Browser, EachWidgetDrawsInTheIndicatorPreviewAndGoesWithIt) {
         database.exec(sql);
     concedeIndicadores(database, "ANA");
     runScript("widgets.mjs", database, "ANA ana123");
+}
+
+TEST_F(Browser, AnalystRegistersRenamesAndDeletesADashboardButNotOneAUserHolds) {
+    test::TestDatabase database("browser_dashboards");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    concedeDashboards(database, "ANA");
+    dashboardDemo(database, "Painel da diretoria", {"Faturamento"}, {"RODRIGO"});
+    runScript("dashboard_catalogue.mjs", database, "ANA ana123");
+    if (HasFatalFailure()) return;
+
+    const auto conta = [&](const std::string& sql) { return database.db().open(sql).front()[0].asInt(); };
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADDASHBOARD WHERE DESCRICAO = 'Painel da diretoria'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHINDICADOR DI, CADDASHBOARD D WHERE DI.ID_DASHBOARD = D.ID AND D.DESCRICAO = 'Painel da diretoria'"), 1);
+    // Saved, renamed and deleted in the browser: neither the dashboard nor its option is left.
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CADDASHBOARD WHERE DESCRICAO LIKE 'Vendas do trimestre%'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MENU_OPCOES WHERE ID_MENU = 1"), 1);
+}
+
+TEST_F(Browser, AnalystLoadsCompletesOrdersAndDeletesTheFiltersOfADashboard) {
+    test::TestDatabase database("browser_filtros");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    concedeDashboards(database, "ANA");
+    dashboardDemo(database, "Comercial mensal", {"Faturamento e notas por mês"}, {});
+    runScript("filter_configuration.mjs", database, "ANA ana123");
+    if (HasFatalFailure()) return;
+
+    std::vector<std::string> linhas;
+    for (const db::Row row : database.db().open(
+             "SELECT F.MACRO, F.TP_MACRO_PARAM, F.DESC_MACRO, C.DESCRICAO AS CONSULTA, F.MULTISELECAO, F.TIPO_FILTRO, "
+             "F.VLR_PADRAO_DATA, F.VISIVEL, F.ID_ORDENACAO FROM DASHFILTROS F LEFT JOIN CADCONSULTA C ON C.ID = F.ID_CONSULTA "
+             "ORDER BY F.ID_ORDENACAO"))
+        linhas.push_back(row["MACRO"].str() + "|" + row["TP_MACRO_PARAM"].str() + "|" + row["DESC_MACRO"].str() + "|" +
+                         row["CONSULTA"].str() + "|" + row["MULTISELECAO"].str() + "|" + row["TIPO_FILTRO"].str() + "|" +
+                         row["VLR_PADRAO_DATA"].str() + "|" + row["VISIVEL"].str() + "|" + row["ID_ORDENACAO"].str());
+    EXPECT_EQ(linhas, (std::vector<std::string>{"DATA_INI|0|Data inicial||0|DATA|Primeiro dia do mes|1|10",
+                                                "CLIENTE|1|Cliente|Lista de clientes|1|||0|20"}));
 }
 
 TEST_F(Browser, AdministratorGrantsAndWithdrawsConsultasAndForgedOptionsAreRefused) {

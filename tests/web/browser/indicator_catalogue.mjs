@@ -76,8 +76,9 @@ try {
   // --- the type filter -----------------------------------------------------------
   await filtroDe('DESCRICAO').fill('');
   await filtroDe('TP_INDICADOR').fill('tab');
-  await esperaLinhas(2);
-  assert.deepEqual(await linhas(), ['Carteira de clientes por região', 'Produção por safra e cultura']);
+  await esperaLinhas(3);
+  assert.deepEqual(await linhas(), ['Carteira de clientes por região', 'Produtividade por fazenda',
+                                    'Produção por safra e cultura']);
   if (shots) await page.screenshot({ path: `${shots}/indicadores.png` });
 
   assert.deepEqual(errors, [], 'no script errors on the page');
