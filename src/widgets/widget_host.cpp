@@ -137,8 +137,7 @@ void WidgetHost::inicia(web::Context& ctx, const Widget& widget) {
 
 void WidgetHost::semDados(web::Context& ctx, const Widget& widget) {
     const QueryIndicador* query = widget.query();
-    if (query && query->aberta() && query->linhas().empty())
-        ctx.browser().widget("estado", widget.elementId(), widget.tipo(), screenId_, nlohmann::json{{"estado", "vazio"}, {"texto", kSemDados}}.dump());
+    if (query && query->aberta() && query->linhas().empty()) estado(ctx, widget, "vazio", kSemDados);
 }
 
 void WidgetHost::iniciaTodos(web::Context& ctx) {
@@ -166,10 +165,14 @@ void WidgetHost::atualiza(web::Context& ctx, const QueryIndicador& query) {
     if (query.linhas().empty()) estado(ctx, query, "vazio", kSemDados);
 }
 
-void WidgetHost::estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto) {
+void WidgetHost::estado(web::Context& ctx, const Widget& widget, const std::string& estado, const std::string& texto) {
     const std::string dados = nlohmann::json{{"estado", estado}, {"texto", texto}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    ctx.browser().widget("estado", widget.elementId(), widget.tipo(), screenId_, dados);
+}
+
+void WidgetHost::estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto) {
     for (const auto& widget : widgets_)
-        if (widget->query() == &query) ctx.browser().widget("estado", widget->elementId(), widget->tipo(), screenId_, dados);
+        if (widget->query() == &query) this->estado(ctx, *widget, estado, texto);
 }
 
 void WidgetHost::executaTodasEmSegundoPlano(web::Context& ctx) {
@@ -182,11 +185,9 @@ void WidgetHost::executaEmSegundoPlano(web::Context& ctx, const std::vector<Quer
     std::vector<QueryIndicador*> distintas;
     for (QueryIndicador* query : queries)
         if (query && std::find(distintas.begin(), distintas.end(), query) == distintas.end()) distintas.push_back(query);
-    for (QueryIndicador* query : distintas) {
-        const auto emVoo = execucoes_.find(query);
-        // A changed statement runs again when the running one lands (see chegou).
-        if (emVoo == execucoes_.end()) disparaSegundoPlano(ctx, *query);
-    }
+    // A query on its way is not sent again: a changed statement runs when the running one lands (chegou).
+    for (QueryIndicador* query : distintas)
+        if (!execucoes_.count(query)) disparaSegundoPlano(ctx, *query);
 }
 
 void WidgetHost::disparaSegundoPlano(web::Context& ctx, QueryIndicador& query) {
@@ -224,14 +225,15 @@ void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long nume
         disparaSegundoPlano(ctx, query);
         return;
     }
-    if (!linhas) {
+    if (linhas) {
+        query.instala(std::move(*linhas));
+        atualiza(ctx, query);
+    } else {
         const std::string texto = ErroQueryIndicador(erro).what();
         estado(ctx, query, "erro", texto);
         ctx.browser().growl(web::GrowlKind::Error, texto);
-        return;
     }
-    query.instala(std::move(*linhas));
-    atualiza(ctx, query);
+    if (execucoes_.empty() && aoTerminarExecucoes) aoTerminarExecucoes(ctx);
 }
 
 void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {

@@ -98,6 +98,8 @@ public:
     std::function<void(web::Context&, Widget&, const Clique&)> aoClicar;
     std::function<void(web::Context&, Widget&)> aoMover;  // after "resize" or "move"
     std::function<void(web::Context&, TCardBI&, const std::string& valor)> aoFiltrarCard;
+    // After the last background run on its way landed (the time of the last refresh).
+    std::function<void(web::Context&)> aoTerminarExecucoes;
 
 private:
     QueryIndicador& queryDe(web::Context& ctx, const DefinicaoIndicador& definicao, bool executar);
@@ -108,6 +110,8 @@ private:
     void semDados(web::Context& ctx, const Widget& widget);
     void disparaSegundoPlano(web::Context& ctx, QueryIndicador& query);
     void chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro);
+    // A frame's state in the browser: "carregando", "vazio", "erro" (with its text).
+    void estado(web::Context& ctx, const Widget& widget, const std::string& estado, const std::string& texto = {});
     void estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto = {});
 
     std::string screenId_;

@@ -99,6 +99,12 @@ TEST_F(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut
     runScript("main_window.mjs", database, "ADMIN admin ANA ana123");
 }
 
+TEST_F(Browser, TheRuntimeMarksAHiddenPagesRequestsPollsWhileWorkIsPendingAndShowsWidgetStates) {
+    test::TestDatabase database("browser_segundo_plano");
+    test::preparaUsuariosDemo(database);
+    runScript("background.mjs", database, "ADMIN admin");
+}
+
 TEST_F(Browser, AnalystRegistersTestsTypesAndOrdersAQuery) {
     test::TestDatabase database("browser_catalogo");
     test::preparaEmpresaDemo(database);

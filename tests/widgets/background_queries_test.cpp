@@ -1,0 +1,204 @@
+// A page's queries run in the background: each distinct query once per open or
+// refresh, all at once on their own connections, every widget of a query
+// updated as it answers, a failing query's error in its own frames while the
+// others load, and no pile-up when a refresh comes while a run is going.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "server/main_module.hpp"
+#include "support/company.hpp"
+#include "web/background_work.hpp"
+#include "web/session_store.hpp"
+#include "widgets/widget_host.hpp"
+
+namespace vbi::widgets {
+namespace {
+
+class TfmPagina : public web::Screen {
+public:
+    std::string render(web::Context&) override { return {}; }
+};
+
+class BackgroundQueries : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        database_ = new test::TestDatabase("widgets_background");
+        test::preparaEmpresa(*database_, {{"77", "ANA", "a", "3"}});
+        for (const char* sql : {
+                 "INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (100, 'Comercial')",
+                 "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES"
+                 " (1, 'Vendas', 100, 'SELECT * FROM (VALUES (''Sul'', 10), (''Norte'', 20)) AS T (REGIAO, VALOR) WHERE REGIAO LIKE :REGIAO'),"
+                 " (2, 'Lenta', 100, 'SELECT 1 AS VALOR FROM pg_sleep(1)'),"
+                 " (3, 'Outra lenta', 100, 'SELECT 2 AS VALOR FROM pg_sleep(1)'),"
+                 " (4, 'Quebrada', 100, 'SELECT VALOR FROM TABELA_QUE_NAO_EXISTE'),"
+                 " (5, 'Vazia', 100, 'SELECT 1 AS VALOR WHERE 1 = 0'),"
+                 " (6, 'Longa', 100, 'SELECT 1 AS VALOR FROM pg_sleep(5)')",
+                 "INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, TP_INDICADOR) VALUES"
+                 " (40, 'Vendas', 1, 100, 'Card'), (41, 'Vendas de novo', 1, 100, 'Card'), (42, 'Lenta', 2, 100, 'Card'),"
+                 " (43, 'Outra lenta', 3, 100, 'Card'), (44, 'Quebrada', 4, 100, 'Card'), (45, 'Vazia', 5, 100, 'Card'),"
+                 " (46, 'Longa', 6, 100, 'Card')",
+                 "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO)"
+                 " SELECT ID + 10, ID, 'VALOR', 'Valor', 'INTEIRO', 10 FROM CADCONSULTA",
+                 "INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ATIVA_FILTRO_TABELA, ID_ORDENACAO)"
+                 " SELECT ID + 100, ID, 'VALOR', 1, NULL, 0, 10 FROM CADINDICADOR",
+             })
+            database_->exec(sql);
+    }
+    static void TearDownTestSuite() { delete database_; }
+
+    void SetUp() override {
+        sessao_ = store_.create({"127.0.0.1", "teste"});
+        sessao_->values.UsuarioLogado = "77";
+        tela_ = sessao_->adopt(std::make_unique<TfmPagina>(), "TfmPagina", web::Placement::Tab, "", nullptr, std::nullopt).id();
+        host_ = std::make_unique<WidgetHost>(tela_);
+    }
+
+    // Drives the host as a request does: under the session's lock, with its own answer.
+    template <class F>
+    web::Commands pede(F&& f) {
+        std::lock_guard lock(sessao_->mutex());
+        web::Commands resposta;
+        web::Context ctx(*sessao_, {database_->db(), config_, module_, &trabalhos_}, resposta);
+        f(ctx);
+        return resposta;
+    }
+    std::vector<Widget*> abre(std::initializer_list<const char*> ids) {
+        std::vector<Widget*> out;
+        pede([&](web::Context& ctx) {
+            for (const char* id : ids) out.push_back(host_->abreIndicador(ctx, *leIndicador(database_->db(), id), {.geometria = {}, .movel = false, .semDados = true}));
+        });
+        return out;
+    }
+    // What the completions sent, once every run landed.
+    nlohmann::json chegadas() {
+        nlohmann::json todos = nlohmann::json::array();
+        for (;;) {
+            web::SaidaSegundoPlano::Entrega e = sessao_->segundoPlano.aguarda(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+            for (const nlohmann::json& c : e.comandos.list()) todos.push_back(c);
+            if (!e.pendente) return todos;
+        }
+    }
+    static std::vector<std::string> widgetsCom(const nlohmann::json& comandos, const std::string& op, const std::string& estado = "") {
+        std::vector<std::string> ids;
+        for (const nlohmann::json& c : comandos)
+            if (c["cmd"] == "widget" && c["op"] == op && (estado.empty() || c["data"]["estado"] == estado)) ids.push_back(c["id"]);
+        return ids;
+    }
+    static std::vector<std::string> ids(const std::vector<Widget*>& widgets) {
+        std::vector<std::string> out;
+        for (const Widget* w : widgets) out.push_back(w->elementId());
+        return out;
+    }
+
+    static test::TestDatabase* database_;
+    ServerConfig config_;
+    MainModule module_;
+    web::SessionStore store_{web::SessionLimits{}, std::chrono::milliseconds(10000)};
+    web::TrabalhosSegundoPlano trabalhos_{{database_->db(), config_, module_}, 4, 4};
+    std::shared_ptr<web::Session> sessao_;
+    std::string tela_;
+    std::unique_ptr<WidgetHost> host_;
+};
+
+test::TestDatabase* BackgroundQueries::database_ = nullptr;
+
+TEST_F(BackgroundQueries, EachDistinctQueryRunsOnceAndEveryWidgetOnItIsUpdated) {
+    const std::vector<Widget*> w = abre({"40", "41", "45"});
+    const std::string vazio = w[2]->elementId();
+    ASSERT_EQ(host_->queries().size(), 2u);
+    int terminou = 0;  // once per call, when its last query landed
+    host_->aoTerminarExecucoes = [&](web::Context&) { ++terminou; };
+    const web::Commands agora = pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+    EXPECT_EQ(widgetsCom(agora.list(), "estado", "carregando"), ids(w)) << "every widget shows its loading state at once";
+    const nlohmann::json chegou = chegadas();
+    EXPECT_EQ(widgetsCom(chegou, "update").size(), 3u);
+    EXPECT_EQ(widgetsCom(chegou, "estado", "vazio"), std::vector<std::string>{vazio});
+    EXPECT_EQ(w[0]->dados(), "[\"10\"]");
+    EXPECT_EQ(terminou, 1);
+    const web::Commands reinicio = pede([&](web::Context& ctx) { host_->iniciaTodos(ctx); });
+    EXPECT_EQ(widgetsCom(reinicio.list(), "estado", "vazio"), std::vector<std::string>{vazio}) << "a page drawn again";
+
+    // Opening ran each query once; a refresh runs each once more, and a second
+    // refresh while the first is still going adds nothing.
+    for (const auto& q : host_->queries()) EXPECT_EQ(q->execucoes(), 1) << q->nome();
+    pede([&](web::Context& ctx) {
+        host_->executaTodasEmSegundoPlano(ctx);
+        host_->executaEmSegundoPlano(ctx, {w[0]->query(), w[1]->query(), w[0]->query()});
+    });
+    chegadas();
+    for (const auto& q : host_->queries()) EXPECT_EQ(q->execucoes(), 2) << q->nome();
+
+    // A filter set while a run is going: the rows of the old statement are
+    // dropped as they land and the query runs once more with the new one.
+    QueryIndicador& vendas = *w[0]->query();
+    pede([&](web::Context& ctx) {
+        host_->executaTodasEmSegundoPlano(ctx);
+        vendas.query().text("REGIAO", "Norte");
+        host_->executaTodasEmSegundoPlano(ctx);
+    });
+    const nlohmann::json filtrado = chegadas();
+    EXPECT_EQ(vendas.execucoes(), 4);
+    EXPECT_EQ(vendas.linhas().size(), 1);
+    EXPECT_EQ(w[0]->dados(), "[\"20\"]");
+    EXPECT_EQ(widgetsCom(filtrado, "update").size(), 3u) << "each widget updated once, with the rows of the new statement";
+    EXPECT_EQ(terminou, 3);
+}
+
+TEST_F(BackgroundQueries, SlowQueriesRunAtTheSameTimeOnTheirOwnConnections) {
+    abre({"42", "43"});
+    const auto inicio = std::chrono::steady_clock::now();
+    pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+    // The page's lock is free while the database works.
+    std::unique_lock livre(sessao_->mutex(), std::try_to_lock);
+    EXPECT_TRUE(livre.owns_lock());
+    if (livre) livre.unlock();
+    long long juntas = 0;
+    while (sessao_->segundoPlano.pendente() && juntas < 2) {
+        juntas = std::max(juntas, database_->db().open(db::Query(
+            "SELECT count(*) AS N FROM pg_stat_activity WHERE datname = current_database() AND state = 'active'"
+            " AND query LIKE '%FROM pg_sleep(1)%' AND pid <> pg_backend_pid()")).row(0)["N"].asInt());
+    }
+    chegadas();
+    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    std::printf("two queries of 1 s each, in the background: %.2f s (serial would take 2 s)\n", segundos);
+    EXPECT_EQ(juntas, 2) << "the two queries never ran at the same time";
+    for (const auto& widget : host_->widgets()) EXPECT_TRUE(widget->query()->aberta());
+}
+
+TEST_F(BackgroundQueries, AFailingQueryShowsItsErrorInItsOwnFramesAndTheOthersLoad) {
+    // The dashboards' own time-out applies, not the one of the analysts' test runs.
+    config_.values["TEMPOLIMITEDASHBOARD"] = "1";
+    config_.values["TEMPOLIMITETESTESQL"] = "30";
+    const std::vector<Widget*> w = abre({"44", "40", "44", "46"});
+    pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+    const nlohmann::json chegou = chegadas();
+    EXPECT_EQ(widgetsCom(chegou, "update"), std::vector<std::string>{w[1]->elementId()});
+    EXPECT_EQ(widgetsCom(chegou, "estado", "erro"), (std::vector<std::string>{w[0]->elementId(), w[2]->elementId(), w[3]->elementId()}));
+    std::vector<std::string> growls;
+    for (const nlohmann::json& c : chegou) {
+        if (c["cmd"] == "growl") growls.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
+        if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro")
+            EXPECT_TRUE(c["data"]["texto"].get<std::string>().starts_with("Erro ao abrir query do indicador: ")) << c.dump();
+    }
+    ASSERT_EQ(growls.size(), 2u) << "one growl per failing query";
+    EXPECT_TRUE(growls[0].starts_with("error Erro ao abrir query do indicador: ")) << growls[0];
+    EXPECT_NE(growls[0].find("tabela_que_nao_existe"), std::string::npos) << growls[0];
+    EXPECT_NE(growls[1].find("tempo limite de 1 s excedido"), std::string::npos) << growls[1];
+}
+
+TEST_F(BackgroundQueries, RunsThatLandAfterTheirHostOrScreenLeftDoNothing) {
+    for (const bool fechaTela : {false, true}) {
+        SetUp();
+        abre({"42"});
+        pede([&](web::Context& ctx) {
+            host_->executaTodasEmSegundoPlano(ctx);
+            if (fechaTela) ctx.close(*sessao_->find(tela_));
+            else host_.reset();
+        });
+        EXPECT_TRUE(chegadas().empty()) << (fechaTela ? "screen closed" : "host freed");
+    }
+}
+
+}  // namespace
+}  // namespace vbi::widgets
