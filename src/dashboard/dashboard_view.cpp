@@ -42,6 +42,7 @@ void TfmDashboard::create(web::Context& ctx) {
     titulo_ = ctx.valores().DescDashboardSel;
     host_ = std::make_unique<widgets::WidgetHost>(id());
     host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(estado_, query); };
+    host_->aoTerminarExecucoes = [this](web::Context& ctx) { chama(ctx, "atualizado"); };
     host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
         // No hold mask and no new strip: the card is typed into while the page stays usable.
         textosCards_[card.definicao().id()] = valor;
@@ -161,7 +162,7 @@ void TfmDashboard::aplicaFiltros(web::Context& ctx) {
 
 void TfmDashboard::atualizaDashboard(web::Context& ctx) {
     host_->executaTodasEmSegundoPlano(ctx);
-    chama(ctx, "atualizado");
+    if (host_->queries().empty()) chama(ctx, "atualizado");  // otherwise once the last query landed
 }
 
 void TfmDashboard::filtraERecarrega(web::Context& ctx) {

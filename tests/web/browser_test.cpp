@@ -294,5 +294,13 @@ TEST_F(Browser, AUserOpensADashboardByItsAddressFiltersItAndSeesItRefresh) {
     runScript("dashboard_view.mjs", database, "ana a");
 }
 
+TEST_F(Browser, AManagerOpensEachDemoDashboardFromTheMenuWithEveryWidgetLoaded) {
+    test::TestDatabase database("browser_dashboard_demo");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    runScript("dashboard_demo.mjs", database, "MARIANA mariana123");
+}
+
 }  // namespace
 }  // namespace vbi
