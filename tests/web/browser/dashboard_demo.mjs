@@ -16,14 +16,15 @@ try {
     await openOption(page, 'Dashboards', nome);
     const tela = page.locator('.vbi-tab-pane.active .vbi-dash');
     await tela.waitFor();
-    await page.waitForFunction(() => {
-      const widgets = [...document.querySelectorAll('.vbi-tab-pane.active .vbi-dash .vbi-widget')];
-      return widgets.length > 0 && widgets.every((w) => window.vbi.widgets && vbi.widgets.estado(w.id) !== 'carregando');
-    }, null, { timeout: 30000 });
+    // The time of the last refresh is written once every query landed.
+    await tela.locator('[data-atualizado]', { hasText: 'Atualizado às' }).waitFor({ timeout: 30000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('.vbi-tab-pane.active .vbi-dash .vbi-widget')]
+      .every((w) => vbi.widgets.ids().includes(w.id) && vbi.widgets.estado(w.id) !== 'carregando'));
     const estados = await page.evaluate(() =>
       [...document.querySelectorAll('.vbi-tab-pane.active .vbi-dash .vbi-widget')].map((w) => vbi.widgets.estado(w.id)));
     assert.ok(!estados.includes('erro'), `${nome}: ${estados}`);
     assert.match(await tela.locator('[data-faixa]').innerText(), /\S/);
+    await page.locator('#vbi-loading').waitFor({ state: 'hidden' });
     if (shots) await page.screenshot({ path: `${shots}/dashboard-demo-${nome}.png` });
   }
   assert.deepEqual(errors, []);
