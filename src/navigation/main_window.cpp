@@ -76,7 +76,7 @@ void TMainForm::logout(web::Context& ctx, const web::Event&) {
 }
 
 void abreOpcao(web::Context& ctx, const MenuNode& opcao) {
-    if (web::Screen* aberta = ctx.session().findTab(opcao.caption)) {
+    if (web::Screen* aberta = ctx.session().findTab(opcao.opcaoId)) {
         ctx.activate(*aberta);
         return;
     }

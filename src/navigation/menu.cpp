@@ -1,5 +1,6 @@
 #include "navigation/menu.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "base/text.hpp"
@@ -208,6 +209,22 @@ std::optional<MenuNode> opcaoLiberada(db::Database& db, const std::string& usuar
                     "FROM MENU_OPCOES MO, MENU_ITENS MI WHERE MO.ID = MI.ID_MENUOPCAO AND MI.SEQ_PLA_USUARIO = :USUARIO " +
                     (celular ? "AND MO.FORM_MOBILE = :FORM " : "AND MO.FORM = :FORM ") + "ORDER BY MO.ID");
     query.text("USUARIO", usuario).text("FORM", form);
+    const db::ResultSet rs = db.open(query);
+    if (rs.empty()) return std::nullopt;
+    const db::Row row = rs.front();
+    return MenuNode{row["NOME_OPCAO"].str(), kIconeOpcao, row["ID"].asInt(), row["FORM"].str(),
+                    row["FORM_MOBILE"].str(), row["ID_DASHBOARD"].str(), {}};
+}
+
+std::optional<MenuNode> opcaoDoDashboard(db::Database& db, const std::string& usuario, const std::string& idDashboard) {
+    // Digits only and not too long for the column: anything else names no dashboard.
+    if (usuario.empty() || idDashboard.empty() || idDashboard.size() > 15 ||
+        !std::all_of(idDashboard.begin(), idDashboard.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    db::Query query("SELECT MO.ID, MO.NOME_OPCAO, MO.FORM, MO.FORM_MOBILE, MO.ID_DASHBOARD "
+                    "FROM MENU_OPCOES MO, MENU_ITENS MI WHERE MO.ID = MI.ID_MENUOPCAO AND MI.SEQ_PLA_USUARIO = :USUARIO "
+                    "AND MO.ID_DASHBOARD = :DASHBOARD AND MO.FORM = 'fmDashboard' ORDER BY MO.ID");
+    query.text("USUARIO", usuario).param("DASHBOARD", db::SqlValue::integer(std::stoll(idDashboard)));
     const db::ResultSet rs = db.open(query);
     if (rs.empty()) return std::nullopt;
     const db::Row row = rs.front();

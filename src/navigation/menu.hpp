@@ -52,6 +52,9 @@ bool possuiOpcao(db::Database& db, const std::string& usuario, long long opcao);
 // The user's granted option that opens `form` (FORM, or FORM_MOBILE on a phone).
 std::optional<MenuNode> opcaoLiberada(db::Database& db, const std::string& usuario, const std::string& form, bool celular);
 
+// The user's granted desktop option of a dashboard (its ID given as digits only); none otherwise.
+std::optional<MenuNode> opcaoDoDashboard(db::Database& db, const std::string& usuario, const std::string& idDashboard);
+
 // The icon of an entry, chosen by its caption; every option has the same icon.
 std::string iconeDoMenu(const std::string& caption);
 inline constexpr const char* kIconeOpcao = "bi-file-earmark-bar-graph";

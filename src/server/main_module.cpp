@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <utility>
+
 #include "base/text.hpp"
 #include "database/error.hpp"
 #include "mobile/inicio_mobile.hpp"
@@ -47,9 +49,11 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
             }
         }
     }
-    if (v.logado())
+    if (v.logado()) {
         abreJanelaPrincipal(ctx);
-    else
+        // A page with credentials in its address is sent on to the bare one, whose load opens it.
+        if (!urlParams.count("usuario") && !urlParams.count("senha")) abreDashboardDoEndereco(ctx);
+    } else
         ctx.setPage(std::make_unique<TfmLogin>(), "TfmLogin");
 }
 
@@ -99,6 +103,15 @@ void MainModule::abreJanelaPrincipal(web::Context& ctx) {
         ctx.setPage(std::make_unique<TfmInicioMobile>(), "TfmInicioMobile");
     else
         ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
+}
+
+void MainModule::abreDashboardDoEndereco(web::Context& ctx) {
+    web::SessionValues& v = ctx.valores();
+    if (v.PlataformaCliente.celular || v.IDDashboardURL.empty()) return;
+    const std::string idDashboard = std::exchange(v.IDDashboardURL, std::string());
+    // An address names only a dashboard the user may open; anything else opens nothing, silently.
+    const std::optional<nav::MenuNode> opcao = nav::opcaoDoDashboard(ctx.db(), v.UsuarioLogado, idDashboard);
+    if (opcao) nav::abreOpcao(ctx, *opcao);
 }
 
 bool MainModule::holdsGrant(web::Context& ctx, long long option) {

@@ -30,6 +30,8 @@ private:
     // The start URL's "usuario" and "senha"; true when they logged the session in.
     bool loginAutomatico(web::Context& ctx, const std::string& usuario, const std::string& senha);
     void abreJanelaPrincipal(web::Context& ctx);
+    // The desktop opens the dashboard the start URL's "iddashboard" named, once, when the user holds its grant.
+    void abreDashboardDoEndereco(web::Context& ctx);
 
     SessionRegistry* registry_;
     LoginThrottle freio_;

@@ -36,9 +36,9 @@ Screen* Session::find(const std::string& screenId) const {
     return nullptr;
 }
 
-Screen* Session::findTab(const std::string& caption) const {
+Screen* Session::findTab(long long option) const {
     for (const auto& s : screens_)
-        if (s->placement() == Placement::Tab && s->caption() == caption) return s.get();
+        if (s->placement() == Placement::Tab && s->grantOption() == option) return s.get();
     return nullptr;
 }
 

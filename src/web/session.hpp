@@ -70,7 +70,8 @@ public:
     // An element id no other element of the session's pages carries (widgets:
     // one indicator shown twice, or in a page and a preview at once, gets two).
     std::string newElementId(const std::string& prefix) { return prefix + std::to_string(nextScreenNumber_++); }
-    Screen* findTab(const std::string& caption) const;
+    // The tab a menu option opened: two options with one caption are two tabs.
+    Screen* findTab(long long option) const;
     // The screen and every screen it opened, most recent first.
     std::vector<Screen*> withDescendants(const Screen& screen) const;
     void release(const Screen& screen);  // frees it; children are released by the caller first

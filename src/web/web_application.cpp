@@ -170,9 +170,10 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     const bool credentialsInAddress = urlParams.count("usuario") || urlParams.count("senha");
     // Credentials in the address log in only on a page load the user started:
     // a link or frame of another site must not log this browser in as someone else.
+    // They are blanked, not dropped: the application still sees that this page is sent on to the bare address.
     if (credentialsInAddress && !userNavigation(req)) {
-        urlParams.erase("usuario");
-        urlParams.erase("senha");
+        if (urlParams.count("usuario")) urlParams["usuario"].clear();
+        if (urlParams.count("senha")) urlParams["senha"].clear();
     }
 
     std::string screenHtml;

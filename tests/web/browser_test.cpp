@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "dashboard/dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -311,6 +312,20 @@ TEST_F(Browser, AnalystLaysOutADashboardOnTheCanvasAndFindsItAsLeft) {
                                                 " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID"))
         guardados.push_back(row["DESCRICAO"].str() + (row["DESCRICAO"].str() == "Indicador quebrado" ? " " + row["LEFT"].str() + " " + row["TOP"].str() : ""));
     EXPECT_EQ(guardados, (std::vector<std::string>{"Indicador quebrado 700 20", "Faturamento por produto"}));
+}
+
+TEST_F(Browser, AUserOpensADashboardByItsAddressFiltersItAndSeesItRefresh) {
+    test::TestDatabase database("browser_dashboard");
+    test::preparaDashboards(database);
+    runScript("dashboard_view.mjs", database, "ana a");
+}
+
+TEST_F(Browser, AManagerOpensEachDemoDashboardFromTheMenuWithEveryWidgetLoaded) {
+    test::TestDatabase database("browser_dashboard_demo");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    runScript("dashboard_demo.mjs", database, "MARIANA mariana123");
 }
 
 }  // namespace

@@ -103,15 +103,23 @@ TEST_F(Screens, AnOptionOpensItsScreenInATabOnceAndThenOnlyActivatesIt) {
     EXPECT_NE(html.find("id=\"Teste &lt;aba&gt;\""), std::string::npos) << html;
     EXPECT_EQ(html.find("<aba>"), std::string::npos) << html;
 
-    // The same caption again, even from another option: activated, nothing new.
+    // The same option again: activated, nothing new.
     web::Commands again;
     web::Context ctx2 = context(again);
-    nav::abreOpcao(ctx2, opcao(61, "Teste <aba>", "fmTesteAba", "34"));
+    nav::abreOpcao(ctx2, opcao(60, "Teste <aba>", "fmTesteAba", "33"));
     EXPECT_EQ(liveScreens, 1);
     ASSERT_EQ(again.list().size(), 1u);
     EXPECT_EQ(again.list()[0]["cmd"], "activateTab");
     EXPECT_EQ(again.list()[0]["screen"], opened["screen"]);
-    EXPECT_EQ(ctx2.valores().IDDashboardMenuSel, "33");
+
+    // Another option with the same caption (two dashboards with one title) is a tab of its own.
+    web::Commands other;
+    web::Context ctx3 = context(other);
+    nav::abreOpcao(ctx3, opcao(61, "Teste <aba>", "fmTesteAba", "34"));
+    EXPECT_EQ(liveScreens, 2);
+    EXPECT_EQ(other.list().back()["cmd"], "openTab");
+    EXPECT_NE(other.list().back()["screen"], opened["screen"]);
+    EXPECT_EQ(ctx3.valores().IDDashboardMenuSel, "34");
 }
 
 TEST_F(Screens, AScreenNameWithoutAClassOpensNothing) {
@@ -133,14 +141,14 @@ TEST_F(Screens, AScreenThatFailsToBeCreatedOpensNothingAndIsFreed) {
     EXPECT_THROW(nav::abreOpcao(ctx, opcao(60, "Falha", "fmTesteFalha", "")), web::UserError);
     EXPECT_TRUE(commands.empty());
     EXPECT_TRUE(session_->screens().empty());
-    EXPECT_FALSE(session_->findTab("Falha"));
+    EXPECT_FALSE(session_->findTab(60));
 }
 
 TEST_F(Screens, WindowsInheritTheGrantOfTheirOpenerAndCloseWithIt) {
     web::Commands commands;
     web::Context ctx = context(commands);
     nav::abreOpcao(ctx, opcao(60, "Teste <aba>", "fmTesteAba", "33"));
-    web::Screen* tab = session_->findTab("Teste <aba>");
+    web::Screen* tab = session_->findTab(60);
     ASSERT_TRUE(tab);
     web::Event open;
     open.name = "btnJanelaClick";
@@ -172,7 +180,7 @@ TEST_F(Screens, AScreenBringsItsLibrariesBeforeItsHtmlAndStartsItsScriptsAfterIt
     web::Commands commands;
     web::Context ctx = context(commands);
     nav::abreOpcao(ctx, opcao(60, "Anel", "fmTesteBiblioteca", ""));
-    web::Screen* tab = session_->findTab("Anel");
+    web::Screen* tab = session_->findTab(60);
     ASSERT_TRUE(tab);
     ctx.openWindow(std::make_unique<TfmTesteBiblioteca>(), "TfmTesteBiblioteca", *tab, "Janela", {});
     std::vector<std::string> kinds;

@@ -54,7 +54,7 @@ try {
   const linha = editor.locator('[data-lista=indicadores] .tabulator-row', { hasText: indicador });
   await linha.waitFor();
   const canvas = editor.locator('[data-canvas]');
-  await editor.locator('.vbi-dash-area').evaluate((a) => { a.scrollTop = 150; });
+  await editor.locator('.vbi-cria-area').evaluate((a) => { a.scrollTop = 150; });
   await linha.dragTo(canvas, { targetPosition: { x: 300, y: 500 } });
   const solto = editor.locator('.vbi-widget', { hasNot: page.locator('.vbi-widget-erro') }).last();
   await page.waitForFunction(() => document.querySelectorAll('.vbi-cria-dashboard .vbi-widget').length === 2);

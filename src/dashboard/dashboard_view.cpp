@@ -1,0 +1,305 @@
+#include "dashboard/dashboard_view.hpp"
+
+#include <algorithm>
+#include <spdlog/spdlog.h>
+
+#include "dashboard/dashboard_view_layout.hpp"
+#include "dashboard/dashboard_view_strip.hpp"
+#include "database/error.hpp"
+#include "database/query.hpp"
+#include "web/context.hpp"
+#include "web/errors.hpp"
+#include "web/script_json.hpp"
+#include "web/templates.hpp"
+
+namespace vbi::dashboard {
+namespace {
+
+std::string entreAspas(const std::string& prefixo, const std::exception& e) { return prefixo + "'" + e.what() + "'"; }
+
+}  // namespace
+
+TfmDashboard::TfmDashboard() {
+    on("widget", &TfmDashboard::widget);
+    on("filtrar", &TfmDashboard::filtrar);
+    on("limparFiltros", &TfmDashboard::limparFiltros);
+    on("atualizar", &TfmDashboard::atualizar);
+    on("timer", &TfmDashboard::timer);
+    on("filtroSalvo", &TfmDashboard::filtroSalvo);
+    on("removerFiltro", &TfmDashboard::removerFiltro);
+    on("filtroAlterado", &TfmDashboard::filtroAlterado);
+}
+
+std::vector<web::Library> TfmDashboard::libraries() const {
+    std::vector<web::Library> bibliotecas = {web::Library::Icons, web::Library::Widgets};
+    if (erro_.empty())
+        for (const web::Library b : painel_.bibliotecas()) bibliotecas.push_back(b);
+    return bibliotecas;
+}
+
+void TfmDashboard::create(web::Context& ctx) {
+    idDashboard_ = ctx.valores().IDDashboardMenuSel;
+    titulo_ = ctx.valores().DescDashboardSel;
+    host_ = std::make_unique<widgets::WidgetHost>(id());
+    host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(estado_, query); };
+    host_->aoTerminarExecucoes = [this](web::Context& ctx) { chama(ctx, "atualizado"); };
+    host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
+        // No hold mask and no new strip: the card is typed into while the page stays usable.
+        textosCards_[card.definicao().id()] = valor;
+        try {
+            aplicaFiltros(ctx);
+            atualizaDashboard(ctx);
+        } catch (const std::exception& e) {
+            ctx.browser().growl(web::GrowlKind::Error, e.what());
+        }
+    };
+    try {
+        criaWidgets(ctx);
+    } catch (const std::exception& e) {
+        erro_ = entreAspas("Erro ao carregar dashboard: ", e);
+        return;
+    }
+    try {
+        painel_.cria(ctx, idDashboard_);
+    } catch (const std::exception& e) {
+        erro_ = entreAspas("Erro ao criar filtros: ", e);
+        return;
+    }
+    try {
+        leSalvos(ctx);
+    } catch (const std::exception& e) {
+        erro_ = entreAspas("Erro ao abrir query do filtro de usuario: ", e);
+        return;
+    }
+    for (const ConjuntoSalvo& s : salvos_)
+        if (s.padrao) salvoSelecionado_ = s.id;
+}
+
+void TfmDashboard::criaWidgets(web::Context& ctx) {
+    const std::optional<DefinicaoDashboard> definicao = leDashboard(ctx.db(), idDashboard_);
+    if (!definicao) throw web::UserError("o dashboard " + idDashboard_ + " não existe mais.");
+    timerMinutos_ = definicao->timerMinutos;
+    const std::map<std::string, widgets::DefinicaoIndicador> indicadores = widgets::leIndicadores(ctx.db());
+    for (const Posicionamento& p : lePosicionamentos(ctx.db(), idDashboard_)) {
+        // Frames first, queries later: a query that fails must not keep the page from being built.
+        const widgets::OpcoesWidget opcoes{.geometria = p.geometria, .movel = false, .semDados = true};
+        if (p.cardFiltro) {
+            db::Query filtro("SELECT ID, MACRO, DESC_MACRO, TIPO_REALTIME FROM DASHFILTROS WHERE ID = :ID AND ID_DASHBOARD = :DASHBOARD");
+            filtro.text("ID", p.idIndicador).text("DASHBOARD", idDashboard_);
+            const db::ResultSet rs = ctx.db().open(filtro);
+            if (rs.empty() || rs.front()["TIPO_REALTIME"].str() != "Card") continue;
+            host_->abreCardFiltro(ctx, p.idIndicador, rs.front()["DESC_MACRO"].str(), rs.front()["MACRO"].str(), opcoes);
+            continue;
+        }
+        const auto indicador = indicadores.find(p.idIndicador);
+        if (indicador == indicadores.end()) continue;  // deleted since it was placed
+        host_->abreIndicador(ctx, indicador->second, opcoes);
+    }
+}
+
+void TfmDashboard::leSalvos(web::Context& ctx) { salvos_ = leConjuntosSalvos(ctx.db(), ctx.valores().UsuarioLogado, idDashboard_); }
+
+std::string TfmDashboard::render(web::Context&) {
+    web::TemplateData data;
+    data.set("titulo", titulo_);
+    data.set("falhou", !erro_.empty());
+    std::vector<widgets::Geometria> geometrias;
+    std::string molduras;
+    for (const auto& w : host_->widgets()) {
+        geometrias.push_back(w->geometria);
+        molduras += host_->moldura(*w);
+    }
+    const Tamanho tamanho = tamanhoPainel(geometrias);
+    data.set("largura", std::to_string(tamanho.largura));
+    data.set("altura", std::to_string(tamanho.altura));
+    data.set("widgets", molduras);
+    data.set("controles", erro_.empty() ? painel_.html() : std::string());
+    data.set("faixa", faixaFiltros(id() + "-faixa", {}));
+    data.set("salvosId", id() + "-salvos");
+    data.set("idJson", web::scriptJson(id()));
+    data.set("config", web::scriptJson({{"intervalo", erro_.empty() ? intervaloAtualizacao(timerMinutos_) : 0}}));
+    return web::renderTemplate("dashboard/dashboard_view", data);
+}
+
+void TfmDashboard::shown(web::Context& ctx) {
+    if (!erro_.empty()) {
+        ctx.browser().alert(web::AlertKind::Error, erro_);
+        return;
+    }
+    enviaSalvos(ctx);
+    painel_.inicia(ctx, id());
+    host_->iniciaTodos(ctx);
+    try {
+        aplicaFiltros(ctx);
+    } catch (const std::exception& e) {
+        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao filtrar dashboard: ") + e.what());
+        chama(ctx, "paraTimer");
+    }
+    try {
+        atualizaDashboard(ctx);
+    } catch (const std::exception& e) {
+        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao aplicar ao atualizar dados: ") + e.what());
+        chama(ctx, "paraTimer");
+    }
+    enviaFaixa(ctx);
+}
+
+void TfmDashboard::closing(web::Context& ctx) {
+    // What this user left prepared for sharing this dashboard goes with the page.
+    db::Query compartilha("DELETE FROM DASHCOMPARTILHA WHERE SEQ_PLA_USUARIO = :USUARIO AND ID_DASHBOARD = :DASHBOARD");
+    compartilha.text("USUARIO", ctx.valores().UsuarioLogado).text("DASHBOARD", idDashboard_);
+    try {
+        if (!idDashboard_.empty()) ctx.db().execute(compartilha);
+    } catch (const std::exception& e) {
+        spdlog::error("ao fechar o dashboard {}: {}", idDashboard_, e.what());
+    }
+}
+
+void TfmDashboard::aplicaFiltros(web::Context& ctx) {
+    estado_ = painel_.estado(textosCards_);
+    for (const auto& query : host_->queries()) PainelFiltros::aplica(estado_, *query);
+}
+
+void TfmDashboard::atualizaDashboard(web::Context& ctx) {
+    host_->executaTodasEmSegundoPlano(ctx);
+    if (host_->queries().empty()) chama(ctx, "atualizado");  // otherwise once the last query landed
+}
+
+void TfmDashboard::filtraERecarrega(web::Context& ctx) {
+    try {
+        aplicaFiltros(ctx);
+        atualizaDashboard(ctx);
+        enviaFaixa(ctx);
+    } catch (const web::UserError& e) {
+        ctx.browser().growl(web::GrowlKind::Error, e.what());
+    } catch (const db::DbError& e) {
+        ctx.browser().growl(web::GrowlKind::Error, e.what());
+    }
+}
+
+void TfmDashboard::widget(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    if (e.param("evento") == "filtra") {
+        try {
+            painel_.recebe(e);
+        } catch (const web::UserError& erro) {
+            ctx.browser().growl(web::GrowlKind::Error, erro.what());
+            return;
+        }
+    }
+    host_->evento(ctx, e);
+}
+
+void TfmDashboard::filtrar(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    try {
+        painel_.recebe(e);
+    } catch (const web::UserError& erro) {
+        ctx.browser().growl(web::GrowlKind::Error, erro.what());
+        return;
+    }
+    filtraERecarrega(ctx);
+}
+
+void TfmDashboard::limparFiltros(web::Context& ctx, const web::Event&) {
+    if (!erro_.empty()) return;
+    painel_.limpa(ctx, id());
+    salvoSelecionado_.clear();
+    for (const ConjuntoSalvo& s : salvos_)
+        if (s.padrao) salvoSelecionado_ = s.id;
+    enviaSalvos(ctx);
+    filtraERecarrega(ctx);
+}
+
+void TfmDashboard::atualizar(web::Context& ctx, const web::Event&) {
+    if (!erro_.empty()) return;
+    atualizaDashboard(ctx);
+}
+
+void TfmDashboard::timer(web::Context& ctx, const web::Event&) {
+    if (!erro_.empty()) return;
+    try {
+        atualizaDashboard(ctx);
+    } catch (const std::exception& e) {
+        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao aplicar refresh automático na dashboard: ") + e.what());
+        chama(ctx, "paraTimer");
+    }
+}
+
+void TfmDashboard::filtroSalvo(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    const std::string escolhido = e.param("id");
+    if (escolhido.empty()) {
+        salvoSelecionado_.clear();
+        enviaSalvos(ctx);
+        return;
+    }
+    // Only a set the list offered: its ID is then bound as a number of this user's.
+    if (std::none_of(salvos_.begin(), salvos_.end(), [&](const ConjuntoSalvo& s) { return s.id == escolhido; }))
+        throw web::UserError("Filtro salvo não encontrado.");
+    painel_.carregaSalvo(ctx, id(), escolhido);
+    salvoSelecionado_ = escolhido;
+    enviaSalvos(ctx);
+    filtraERecarrega(ctx);
+}
+
+void TfmDashboard::removerFiltro(web::Context& ctx, const web::Event&) {
+    if (!erro_.empty() || salvoSelecionado_.empty()) return;
+    try {
+        if (!removeConjuntoSalvo(ctx.db(), ctx.valores().UsuarioLogado, idDashboard_, salvoSelecionado_))
+            ctx.browser().alert(web::AlertKind::Error, "Filtro salvo não encontrado.");
+    } catch (const db::DbError& e) {
+        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao remover filtro salvo: ") + e.what());
+    }
+    try {
+        leSalvos(ctx);
+    } catch (const db::DbError& e) {
+        ctx.browser().alert(web::AlertKind::Error, entreAspas("Erro ao abrir query do filtro de usuario: ", e));
+    }
+    salvoSelecionado_ = salvos_.empty() ? std::string() : salvos_.back().id;
+    enviaSalvos(ctx);
+}
+
+void TfmDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    try {
+        painel_.recebe(e);
+        painel_.dependentes(ctx, id(), e.param("controle"));
+    } catch (const std::exception& erro) {
+        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao carregar filtros do filtro: ") + erro.what());
+    }
+}
+
+void TfmDashboard::enviaFaixa(web::Context& ctx) {
+    const ParesFiltro pares = painel_.resumo();
+    resumo_ = resumoFiltros(pares);
+    ctx.browser().replace(id() + "-faixa", faixaFiltros(id() + "-faixa", pares));
+}
+
+void TfmDashboard::enviaSalvos(web::Context& ctx) {
+    web::TemplateData lista{web::TemplateData::type::list};
+    bool padrao = false;
+    for (const ConjuntoSalvo& s : salvos_) {
+        web::TemplateData item;
+        item.set("id", s.id);
+        item.set("descricao", s.descricao);
+        item.set("selecionado", s.id == salvoSelecionado_);
+        if (s.id == salvoSelecionado_) padrao = s.padrao;
+        lista.push_back(item);
+    }
+    web::TemplateData data;
+    data.set("id", id() + "-salvos");
+    data.set("salvos", lista);
+    data.set("padrao", padrao);
+    data.set("temSelecao", !salvoSelecionado_.empty());
+    ctx.browser().replace(id() + "-salvos", web::renderTemplate("dashboard/dashboard_view_saved", data));
+}
+
+void TfmDashboard::chama(web::Context& ctx, const std::string& funcao, const std::string& argumento) {
+    ctx.browser().script("vbi.telas[" + web::scriptJson(id()) + "] && vbi.telas[" + web::scriptJson(id()) + "]." + funcao + "(" +
+                         argumento + ");");
+}
+
+VBI_REGISTER_SCREEN(TfmDashboard);
+
+}  // namespace vbi::dashboard

@@ -1,0 +1,196 @@
+// The dashboard view on a real database: the widgets at their places in the
+// order they are built, the panel covering them, the saved filter sets (chosen,
+// cleared to the default, removed only by their owner), the strip of active
+// filters, a failing query kept inside its widgets, the definition that cannot
+// be read, and what closing the page leaves behind.
+#include <gtest/gtest.h>
+
+#include "dashboard/dashboard_view.hpp"
+#include "dashboard/dashboard_view_layout.hpp"
+#include "dashboard/dashboard_view_saved.hpp"
+#include "dashboard_view_fixture.hpp"
+#include "server/main_module.hpp"
+
+namespace vbi::dashboard {
+namespace {
+
+class DashboardView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database_ = std::make_unique<test::TestDatabase>("dashboard_view");
+        test::preparaDashboards(*database_);
+        session_ = std::make_unique<web::Session>("sessao", "cookie", "csrf", web::ClientInfo{"127.0.0.1", "teste"});
+        session_->values.UsuarioLogado = test::kAna;
+    }
+
+    db::Database& db() { return database_->db(); }
+    web::Context ctx() {
+        comandos = web::Commands();
+        return web::Context(*session_, {db(), config_, module_}, comandos);
+    }
+    TfmDashboard& abre(const std::string& idDashboard, const std::string& titulo, long long opcao) {
+        session_->values.IDDashboardMenuSel = idDashboard;
+        session_->values.DescDashboardSel = titulo;
+        auto c = ctx();
+        return dynamic_cast<TfmDashboard&>(c.openTab("fmDashboard", titulo, opcao));
+    }
+    void envia(TfmDashboard& tela, const std::string& evento, const nlohmann::json& params = nlohmann::json::object()) {
+        auto c = ctx();
+        web::Event e;
+        e.name = evento;
+        e.params = params;
+        tela.handle(c, e);
+    }
+    std::vector<std::string> mensagens() const {
+        std::vector<std::string> out;
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "alert" || c["cmd"] == "growl") out.push_back(c["cmd"].get<std::string>() + ": " + c["text"].get<std::string>());
+        return out;
+    }
+    // The HTML last sent for an element of the screen, or "" when none was.
+    std::string enviado(const std::string& elemento) const {
+        std::string html;
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "replace" && c["screen"] == elemento) html = c["html"];
+        return html;
+    }
+    long long conta(const std::string& sql) { return db().open(sql).front()[0].asInt(); }
+    static std::string sqlDe(const TfmDashboard& tela, const std::string& idConsulta) {
+        for (const auto& q : tela.host().queries())
+            if (q->idConsulta() == idConsulta) return q->query().bind().sql;
+        return {};
+    }
+
+    std::unique_ptr<test::TestDatabase> database_;
+    ServerConfig config_;
+    MainModule module_;
+    std::unique_ptr<web::Session> session_;
+    web::Commands comandos;
+};
+
+TEST_F(DashboardView, WidgetsStandAtTheirPlacesByKindWithTheFilterCardsLastInAPanelCoveringThemAll) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    std::vector<std::string> widgets;
+    for (const auto& w : tela.host().widgets())
+        widgets.push_back(w->titulo + "@" + std::to_string(w->geometria.left) + "," + std::to_string(w->geometria.top) + "," +
+                          std::to_string(w->geometria.largura) + "x" + std::to_string(w->geometria.altura));
+    // The placement of the deleted indicator 29 is skipped.
+    EXPECT_EQ(widgets, (std::vector<std::string>{"Total vendido@10,10,300x140", "Clientes@10,160,300x140",
+                                                 "Vendas por região@320,10,700x300", "Região digitada@10,320,300x140"}));
+    EXPECT_EQ(tela.host().queries().size(), 2u) << "one query per catalogue query";
+    // The widest widget is not the one furthest right: the panel covers both.
+    const std::string html = comandos.list().at(1)["html"];
+    EXPECT_NE(html.find("style=\"width:1020px;height:460px\""), std::string::npos) << html;
+
+    const std::vector<widgets::Geometria> nenhum;
+    EXPECT_EQ(tamanhoPainel(nenhum).largura, 0);
+}
+
+TEST_F(DashboardView, TheTimerRefreshesEveryTimerMinutesAndIsOffBelowOne) {
+    for (const auto& [minutos, ms] : std::vector<std::pair<int, long long>>{{0, 0}, {-3, 0}, {1, 60000}, {5, 300000}})
+        EXPECT_EQ(intervaloAtualizacao(minutos), ms) << minutos;
+    abre(test::kDashVendas, "Vendas", 700);
+    EXPECT_NE(comandos.list().at(1)["html"].get<std::string>().find("{\"intervalo\":300000}"), std::string::npos);
+}
+
+TEST_F(DashboardView, TheDefaultSetIsAppliedAtOpeningAndShownInTheStripAndTheSelector) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    EXPECT_TRUE(mensagens().empty()) << mensagens().front();
+    EXPECT_EQ(tela.resumo(), "Filtro(s) ativos: Região: Sul");
+    EXPECT_NE(sqlDe(tela, "1").find("AND ID_REGIAO IN ('1')"), std::string::npos) << sqlDe(tela, "1");
+    const std::string salvos = enviado(tela.id() + "-salvos");
+    EXPECT_NE(salvos.find("<option value=\"61\" selected>Sul</option>"), std::string::npos) << salvos;
+    EXPECT_NE(salvos.find("checked"), std::string::npos) << "the default set shows Padrão ticked";
+    EXPECT_EQ(salvos.find("Do Rui"), std::string::npos) << "another user's set is not listed";
+}
+
+TEST_F(DashboardView, ChoosingASavedSetAppliesItAndClearingGoesBackToTheDefault) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    envia(tela, "filtroSalvo", {{"id", "60"}});
+    EXPECT_EQ(tela.resumo(), "Filtro(s) ativos: Região: Norte");
+    EXPECT_NE(sqlDe(tela, "1").find("AND ID_REGIAO IN ('2')"), std::string::npos) << sqlDe(tela, "1");
+    EXPECT_NE(enviado(tela.id() + "-faixa").find("Região: Norte"), std::string::npos);
+    EXPECT_EQ(enviado(tela.id() + "-salvos").find("checked"), std::string::npos) << "Norte is not the default";
+
+    // A set the list did not offer (Rui's) is refused and changes nothing.
+    EXPECT_THROW(envia(tela, "filtroSalvo", {{"id", "62"}}), web::UserError);
+    EXPECT_EQ(tela.resumo(), "Filtro(s) ativos: Região: Norte");
+
+    envia(tela, "limparFiltros");
+    EXPECT_EQ(tela.resumo(), "Filtro(s) ativos: Região: Sul");
+    EXPECT_NE(enviado(tela.id() + "-salvos").find("<option value=\"61\" selected>"), std::string::npos);
+}
+
+TEST_F(DashboardView, RemovingTheSelectedSetDeletesItWithItsItemsAndSelectsTheLastRemaining) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    envia(tela, "removerFiltro");  // the default set, selected at opening
+    EXPECT_TRUE(mensagens().empty());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE ID = 61"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO_ITENS WHERE ID_FILTRO_USER = 61"), 0);
+    EXPECT_NE(enviado(tela.id() + "-salvos").find("<option value=\"60\" selected>Norte</option>"), std::string::npos);
+
+    // A failure shows the database's message and leaves the set whole.
+    database_->exec("CREATE FUNCTION RECUSA() RETURNS TRIGGER AS $$ BEGIN RAISE EXCEPTION 'sem exclusão'; END $$ LANGUAGE plpgsql");
+    database_->exec("CREATE TRIGGER SEM_EXCLUSAO BEFORE DELETE ON FILTRO_USUARIO FOR EACH ROW EXECUTE FUNCTION RECUSA()");
+    envia(tela, "removerFiltro");
+    ASSERT_EQ(mensagens().size(), 1u);
+    EXPECT_NE(mensagens()[0].find("alert: Erro ao remover filtro salvo: "), std::string::npos) << mensagens()[0];
+    EXPECT_NE(mensagens()[0].find("sem exclusão"), std::string::npos) << mensagens()[0];
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO_ITENS WHERE ID_FILTRO_USER = 60"), 1) << "one transaction";
+    database_->exec("DROP TRIGGER SEM_EXCLUSAO ON FILTRO_USUARIO");
+
+    envia(tela, "removerFiltro");
+    EXPECT_EQ(enviado(tela.id() + "-salvos").find("selected"), std::string::npos) << "none left to select";
+}
+
+TEST_F(DashboardView, OnlyTheOwnerOfASetOfThatDashboardRemovesIt) {
+    const struct {
+        const char* usuario;
+        const char* dashboard;
+        const char* id;
+        bool removido;
+    } casos[] = {{"77", "500", "62", false}, {"88", "501", "62", false}, {"88", "500", "62", true}};
+    for (const auto& c : casos) EXPECT_EQ(removeConjuntoSalvo(db(), c.usuario, c.dashboard, c.id), c.removido) << c.usuario << c.dashboard;
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO_ITENS WHERE ID_FILTRO_USER = 62"), 0);
+}
+
+TEST_F(DashboardView, TheRealTimeCardFiltersWithoutRebuildingTheStrip) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    const std::string card = tela.host().widgets().back()->elementId();
+    envia(tela, "widget", {{"widget", card}, {"evento", "filtra"}, {"valor", "x' OR '1'='1"}});
+    EXPECT_TRUE(mensagens().empty()) << mensagens().front();
+    EXPECT_NE(sqlDe(tela, "1").find("AND REGIAO = 'x'' OR ''1''=''1'"), std::string::npos) << sqlDe(tela, "1");
+    EXPECT_EQ(enviado(tela.id() + "-faixa"), "");
+    for (const nlohmann::json& c : comandos.list()) EXPECT_NE(c["cmd"], "hold");
+}
+
+TEST_F(DashboardView, AFailingQueryStaysInItsWidgetsAndTheOthersLoad) {
+    TfmDashboard& tela = abre(test::kDashQuebrado, "Quebrado", 701);
+    ASSERT_EQ(tela.host().widgets().size(), 2u);
+    for (const std::string& m : mensagens()) EXPECT_EQ(m.find("Erro ao carregar dashboard"), std::string::npos) << m;
+    EXPECT_EQ(tela.resumo(), "");
+    EXPECT_NE(enviado(tela.id() + "-faixa").find("não há filtro(s) ativo(s)"), std::string::npos);
+}
+
+TEST_F(DashboardView, ADefinitionThatCannotBeReadIsTheOnlyThingThePageShows) {
+    abre("999", "Sumido", 700);
+    EXPECT_EQ(mensagens(), std::vector<std::string>{"alert: Erro ao carregar dashboard: 'o dashboard 999 não existe mais.'"});
+
+    database_->exec("UPDATE CADCONSULTA SET QUERY = 'SELECT * FROM LISTA_QUE_NAO_EXISTE' WHERE ID = 3");
+    abre(test::kDashVendas, "Vendas", 700);
+    ASSERT_EQ(mensagens().size(), 1u);
+    EXPECT_TRUE(mensagens()[0].starts_with("alert: Erro ao criar filtros: 'Erro ao abrir query do filtro: ")) << mensagens()[0];
+}
+
+TEST_F(DashboardView, ClosingThePageDeletesOnlyTheUsersSharingRowsOfThatDashboard) {
+    database_->exec("INSERT INTO DASHCOMPARTILHA (ID, OBJETO, SEQ_PLA_USUARIO, ID_DASHBOARD) VALUES"
+                    " (1, 'x', '77', 500), (2, 'x', '77', 501), (3, 'x', '88', 500)");
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    auto c = ctx();
+    c.close(tela);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHCOMPARTILHA WHERE ID IN (2, 3)"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHCOMPARTILHA"), 2);
+}
+
+}  // namespace
+}  // namespace vbi::dashboard
