@@ -92,6 +92,7 @@ std::string TfmCriaDashboard::render(web::Context&) {
 void TfmCriaDashboard::shown(web::Context& ctx) {
     host_->iniciaTodos(ctx);
     painel_->inicia(ctx, id());
+    host_->executaTodasEmSegundoPlano(ctx);
 }
 
 void TfmCriaDashboard::closing(web::Context& ctx) {
@@ -115,7 +116,6 @@ void TfmCriaDashboard::btnLimparClick(web::Context& ctx, const web::Event&) {
 void TfmCriaDashboard::limparResposta(web::Context& ctx, const web::Event& e) {
     if (e.param("resposta") != "sim") return;
     host_->fechaTodos(ctx);
-    falhas_.clear();
     try {
         apagaLayout(ctx.db(), idDashboard_);
     } catch (const db::DbError& erro) {

@@ -42,8 +42,9 @@ private:
     void soltou(web::Context& ctx, const web::Event& e);
     void deletaIndicador(web::Context& ctx, const web::Event& e);
     void widgetEvento(web::Context& ctx, const web::Event& e);
-    // An indicator placed on the canvas; one whose query fails is placed
-    // without data, with the error in its frame, so that saving keeps it.
+    // An indicator placed on the canvas without data: its query runs in the
+    // background once the frame is in the page, and one that fails shows its
+    // error in the frame, so that saving keeps the widget.
     widgets::Widget* colocaIndicador(web::Context& ctx, const widgets::DefinicaoIndicador& definicao,
                                      const widgets::Geometria& geometria);
     // A real-time filter card, when that filter is one (TIPO_REALTIME "Card").
@@ -62,7 +63,6 @@ private:
     // Every distinct query on the canvas runs once with the panel's values
     // and the cards' texts; one that fails shows its error in its widgets.
     void aplicaFiltros(web::Context& ctx);
-    void marcaErro(web::Context& ctx, const widgets::QueryIndicador& query, const std::string& erro);
     std::map<std::string, std::string> textosDosCards() const;
 
     std::string idDashboard_;
@@ -75,8 +75,6 @@ private:
     // are the only ones a drop may name.
     nlohmann::json indicadores_, filtros_;
     std::set<std::string> idsIndicadores_, idsFiltros_;
-    // The message of each catalogue query that failed to open, by its ID.
-    std::map<std::string, std::string> falhas_;
 };
 
 }  // namespace vbi::designers

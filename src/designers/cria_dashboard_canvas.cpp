@@ -32,20 +32,7 @@ void TfmCriaDashboard::carregaCanvas(web::Context& ctx) {
 
 widgets::Widget* TfmCriaDashboard::colocaIndicador(web::Context& ctx, const widgets::DefinicaoIndicador& definicao,
                                                    const widgets::Geometria& geometria) {
-    widgets::OpcoesWidget opcoes{.geometria = geometria, .movel = true, .semDados = false};
-    widgets::Widget* widget = nullptr;
-    try {
-        widget = host_->abreIndicador(ctx, definicao, opcoes);
-    } catch (const widgets::ErroQueryIndicador& erro) {
-        ctx.browser().growl(web::GrowlKind::Error, erro.what());
-        falhas_[definicao.idConsulta()] = erro.what();
-        opcoes.semDados = true;
-        widget = host_->abreIndicador(ctx, definicao, opcoes);
-    }
-    // A second widget on a query that failed shares its empty query, and its error.
-    const auto falha = falhas_.find(definicao.idConsulta());
-    if (widget && falha != falhas_.end() && !(widget->query() && widget->query()->aberta())) widget->erro = falha->second;
-    return widget;
+    return host_->abreIndicador(ctx, definicao, {.geometria = geometria, .movel = true, .semDados = true});
 }
 
 widgets::Widget* TfmCriaDashboard::colocaCardFiltro(web::Context& ctx, const std::string& idFiltro,
@@ -61,6 +48,8 @@ widgets::Widget* TfmCriaDashboard::colocaCardFiltro(web::Context& ctx, const std
 void TfmCriaDashboard::mostraNoCanvas(web::Context& ctx, const widgets::Widget& widget) {
     ctx.browser().script(fmt::format("vbi.telas[{}].coloca({});", web::scriptJson(id()), web::scriptJson(host_->moldura(widget))));
     host_->inicia(ctx, widget);
+    // A query the canvas already shows needs no second run.
+    if (widget.query() && !widget.query()->aberta()) host_->executaEmSegundoPlano(ctx, {widget.query()});
 }
 
 void TfmCriaDashboard::soltou(web::Context& ctx, const web::Event& e) {

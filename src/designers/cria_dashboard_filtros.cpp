@@ -2,7 +2,6 @@
 // with the values chosen, as the dashboard view runs them.
 #include <fmt/format.h>
 
-#include "database/error.hpp"
 #include "designers/cria_dashboard.hpp"
 #include "web/errors.hpp"
 #include "web/script_json.hpp"
@@ -43,28 +42,8 @@ std::map<std::string, std::string> TfmCriaDashboard::textosDosCards() const {
 
 void TfmCriaDashboard::aplicaFiltros(web::Context& ctx) {
     const dashboard::EstadoFiltros estado = painel_->estado(textosDosCards());
-    for (const auto& query : host_->queries()) {
-        dashboard::PainelFiltros::aplica(estado, *query);
-        std::string erro;
-        try {
-            host_->executa(ctx, *query);
-        } catch (const db::DbError& falha) {
-            erro = widgets::ErroQueryIndicador(falha.what()).what();
-            ctx.browser().growl(web::GrowlKind::Error, erro);
-        }
-        marcaErro(ctx, *query, erro);
-    }
-}
-
-void TfmCriaDashboard::marcaErro(web::Context& ctx, const widgets::QueryIndicador& query, const std::string& erro) {
-    if (erro.empty()) falhas_.erase(query.idConsulta());
-    else falhas_[query.idConsulta()] = erro;
-    for (const auto& widget : host_->widgets()) {
-        if (widget->query() != &query || widget->erro == erro) continue;
-        widget->erro = erro;
-        ctx.browser().script(fmt::format("vbi.telas[{}].erro({}, {});", web::scriptJson(id()), web::scriptJson(widget->elementId()),
-                                         web::scriptJson(erro)));
-    }
+    for (const auto& query : host_->queries()) dashboard::PainelFiltros::aplica(estado, *query);
+    host_->executaTodasEmSegundoPlano(ctx);
 }
 
 void TfmCriaDashboard::btnFiltrarClick(web::Context& ctx, const web::Event& e) {

@@ -19,8 +19,6 @@ std::string Widget::moldura() const {
     data.set("largura", std::to_string(geometria.largura));
     data.set("altura", std::to_string(geometria.altura));
     data.set("miolo", miolo());
-    data.set("temErro", !erro.empty());
-    data.set("erro", erro);
     return web::renderTemplate("widgets/frame", data);
 }
 

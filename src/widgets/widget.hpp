@@ -51,8 +51,6 @@ public:
     std::string titulo;  // TituloIndicador
     Geometria geometria;
     bool movel = false;  // the user drags and resizes it
-    // Why the widget has no data (its query failed), shown in its frame.
-    std::string erro;
 
 protected:
     // The frame's content, HTML the widget built from escaped values.

@@ -61,6 +61,17 @@ protected:
         envia(editor, "soltou", {}, {{"lista", lista}, {"id", std::to_string(id)}, {"x", x}, {"y", y}});
     }
 
+    // The frames the last answer put in their error state, and the text shown.
+    std::pair<Textos, std::string> framesEmErro() const {
+        std::pair<Textos, std::string> out;
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro") {
+                out.first.push_back(c["id"]);
+                out.second = c["data"]["texto"];
+            }
+        return out;
+    }
+
     // "ID_INDICADOR IND_FILTRO LEFT TOP LARGURA ALTURA" of the stored rows, in ID order.
     Textos layout() {
         Textos out;
@@ -166,14 +177,14 @@ TEST_F(EditorDeDashboard, AnIndicatorWhoseQueryFailsIsPlacedWithItsErrorAndSaved
     designers::TfmCriaDashboard& editor = abreEditor();
     EXPECT_EQ(canvas(editor), (Textos{std::to_string(bom) + " 700 10", std::to_string(falha1) + " 10 10"}));
     const widgets::Widget& falho = *editor.host().widgets().back();
-    EXPECT_TRUE(falho.erro.starts_with("Erro ao abrir query do indicador: ")) << falho.erro;
-    EXPECT_NE(falho.erro.find("tabela_que_nao_existe"), std::string::npos) << falho.erro;
-    EXPECT_NE(falho.moldura().find("vbi-widget-erro"), std::string::npos);
-    EXPECT_TRUE(editor.host().widgets().front()->erro.empty());
+    const auto [emErro, texto] = framesEmErro();
+    EXPECT_EQ(emErro, Textos{falho.elementId()});
+    EXPECT_TRUE(texto.starts_with("Erro ao abrir query do indicador: ")) << texto;
+    EXPECT_NE(texto.find("tabela_que_nao_existe"), std::string::npos) << texto;
 
     // Dropped later, the second widget on that query shows the same error.
     solta(editor, "indicadores", falha2, "100", "600");
-    EXPECT_EQ(editor.host().widgets().back()->erro, falho.erro);
+    EXPECT_EQ(framesEmErro().first, (Textos{falho.elementId(), editor.host().widgets().back()->elementId()}));
     envia(editor, "btnSalvarClick");
     EXPECT_EQ(mensagens(), Textos{"growl sucesso: Dashboard salva!"});
     EXPECT_EQ(layout(), (Textos{std::to_string(bom) + " 0 700 10 300 200", std::to_string(falha1) + " 0 10 10 300 200",

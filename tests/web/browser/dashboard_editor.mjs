@@ -41,9 +41,9 @@ try {
   let editor = await abreEditor();
   assert.equal(await page.locator('.vbi-window-title').innerText(), 'Criação de dashboard');
   assert.equal(await editor.locator('h5').innerText(), dashboard);
-  const falho = editor.locator('.vbi-widget', { has: page.locator('.vbi-widget-erro') });
+  const falho = editor.locator('.vbi-widget[data-estado="erro"]');
   await falho.waitFor();
-  assert.match(await falho.locator('.vbi-widget-erro').innerText(), /^Erro ao abrir query do indicador: /);
+  assert.match(await falho.locator('.vbi-widget-aviso').innerText(), /^Erro ao abrir query do indicador: /);
   const lugarFalho = await geometria(falho);
   assert.equal(await editor.locator('[data-canvas]').evaluate((c) => c.style.height), '1000px');
   await editor.getByRole('button', { name: 'Expandir Tela' }).click();
@@ -56,7 +56,7 @@ try {
   const canvas = editor.locator('[data-canvas]');
   await editor.locator('.vbi-cria-area').evaluate((a) => { a.scrollTop = 150; });
   await linha.dragTo(canvas, { targetPosition: { x: 300, y: 500 } });
-  const solto = editor.locator('.vbi-widget', { hasNot: page.locator('.vbi-widget-erro') }).last();
+  const solto = editor.locator('.vbi-widget:not([data-estado="erro"])').last();
   await page.waitForFunction(() => document.querySelectorAll('.vbi-cria-dashboard .vbi-widget').length === 2);
   await page.locator('.vbi-window .vbi-hold').waitFor({ state: 'detached' });
   const [left, top, largura, altura] = await numeros(solto);
@@ -94,8 +94,8 @@ try {
   await page.locator('.vbi-window').waitFor({ state: 'detached' });
   editor = await abreEditor();
   await page.waitForFunction(() => document.querySelectorAll('.vbi-cria-dashboard .vbi-widget').length === 2);
-  assert.equal(await geometria(editor.locator('.vbi-widget', { has: page.locator('.vbi-widget-erro') })), lugarFalho);
-  assert.equal(await geometria(editor.locator('.vbi-widget', { hasNot: page.locator('.vbi-widget-erro') })), lugarSolto);
+  assert.equal(await geometria(editor.locator('.vbi-widget[data-estado="erro"]')), lugarFalho);
+  assert.equal(await geometria(editor.locator('.vbi-widget:not([data-estado="erro"])')), lugarSolto);
 
   await page.setViewportSize({ width: 390, height: 844 });
   await editor.locator('summary', { hasText: 'Indicadores' }).click();
