@@ -50,6 +50,7 @@ try {
   const painel = tela.locator('[data-painel-filtros]');
   await painel.waitFor();
   assert.equal(await painel.locator('.vbi-dash-filtros-titulo').innerText(), 'Filtro');
+  await painel.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));  // slid in whole
   if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-1366.png` });
   // A value chosen in the panel and "Filtrar": the strip and the widgets follow.
   await painel.evaluate((el) => {
@@ -95,6 +96,7 @@ try {
   const largura = await painel.evaluate((el) => el.getBoundingClientRect().width);
   const pagina = await tela.evaluate((el) => el.getBoundingClientRect().width);
   assert.equal(Math.round(largura), Math.round(pagina), 'the filter panel covers the width');
+  await painel.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));  // slid in whole
   if (shots) await page.screenshot({ path: `${shots}/dashboard-filtros-390.png` });
   await tela.getByTitle('Abrir filtros').click();
   if (shots) await page.screenshot({ path: `${shots}/dashboard-390.png` });
