@@ -228,20 +228,27 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
 }
 
-void WebApplication::command(const httplib::Request& req, httplib::Response& res, const Handler& work) {
+std::shared_ptr<Session> WebApplication::postingSession(const httplib::Request& req, httplib::Response& res) {
     std::shared_ptr<Session> session = sessionOf(req);
     Commands commands;
     if (!session) {
         // Timed out or ended: the browser starts over at a fresh login form.
         commands.navigate("/");
         answerJson(res, 401, commands);
-        return;
+        return nullptr;
     }
     if (!sameSecret(req.get_header_value(kCsrfHeader), session->csrfToken())) {
         commands.alert(AlertKind::Error, kBadToken);
         answerJson(res, 403, commands);
-        return;
+        return nullptr;
     }
+    return session;
+}
+
+void WebApplication::command(const httplib::Request& req, httplib::Response& res, const Handler& work) {
+    std::shared_ptr<Session> session = postingSession(req, res);
+    if (!session) return;
+    Commands commands;
     std::lock_guard lock(session->mutex());
     if (session->ended()) {
         commands.navigate("/");
@@ -411,18 +418,9 @@ void WebApplication::sessionAlive(const httplib::Request& req, httplib::Response
 // as completions have commands, or when nothing is pending. It waits without
 // the session's lock and does not count as the user's activity.
 void WebApplication::waitBackground(const httplib::Request& req, httplib::Response& res) {
-    std::shared_ptr<Session> session = sessionOf(req);
+    std::shared_ptr<Session> session = postingSession(req, res);
+    if (!session) return;
     Commands commands;
-    if (!session) {
-        commands.navigate("/");
-        answerJson(res, 401, commands);
-        return;
-    }
-    if (!sameSecret(req.get_header_value(kCsrfHeader), session->csrfToken())) {
-        commands.alert(AlertKind::Error, kBadToken);
-        answerJson(res, 403, commands);
-        return;
-    }
     SaidaSegundoPlano::Entrega entrega = session->segundoPlano.aguarda(std::chrono::steady_clock::now() + kLongPoll);
     if (session->ended()) {
         commands.navigate("/");

@@ -83,6 +83,9 @@ private:
     // answers the browser's command list as JSON.
     void command(const httplib::Request& req, httplib::Response& res, const Handler& work);
     std::shared_ptr<Session> sessionOf(const httplib::Request& req);
+    // The live session a POST names with its CSRF token; otherwise none, and
+    // the answer (401 back to the login form, or 403) is already written.
+    std::shared_ptr<Session> postingSession(const httplib::Request& req, httplib::Response& res);
     void checkAccess(Context& ctx, const Screen& screen);
     // Frees what a session holds once it left the live list; its lock is held.
     void finish(Session& session, EndReason reason);
