@@ -94,18 +94,19 @@
 
   // A request of a page the user cannot see (a timer in a background tab) is
   // marked, so that it does not keep the session alive.
-  function headers() {
+  function headers(quiet) {
     var h = { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf };
-    if (document.visibilityState === 'hidden') h['X-VBI-Oculta'] = '1';
+    if (quiet || document.visibilityState === 'hidden') h['X-VBI-Oculta'] = '1';
     return h;
   }
 
   // `onAnswer`: called once the server's answer arrived, before its commands run.
-  function post(url, payload, onAnswer) {
+  // `quiet`: a request no user made (a refresh on a timer), marked like a hidden page's.
+  function post(url, payload, onAnswer, quiet) {
     return fetch(url, {
       method: 'POST',
       credentials: 'same-origin',
-      headers: headers(),
+      headers: headers(quiet),
       body: JSON.stringify(payload || {})
     }).then(function (res) {
       if (onAnswer) onAnswer();
@@ -135,6 +136,11 @@
     // among them is answered with an event of the same screen.
     ordered[screenId] = new Promise(function (resolve) { answered = resolve; turn.finally(resolve); });
     return turn;
+  };
+  // An event sent by a timer, not by the user: it does not keep the session alive.
+  vbi.sendQuiet = function (screenId, event, params) {
+    return post('/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event),
+                { fields: fieldsOf(document.getElementById(screenId)), params: params || {} }, null, true);
   };
   vbi.open = function (form) { return post('/open', { form: form }); };
   vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };
@@ -502,5 +508,7 @@
   }
   setInterval(watchSession, 3000);
 
+  // Scripts of the first page that ran before the runtime start now, before its commands.
+  (window.vbiAoCarregar || []).splice(0).forEach(function (iniciar) { iniciar(); });
   run(JSON.parse(body.dataset.commands || '[]'));
 })();

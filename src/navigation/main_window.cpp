@@ -1,6 +1,7 @@
 #include "navigation/main_window.hpp"
 
 #include "base/text_case.hpp"
+#include "navigation/inicio.hpp"
 #include "web/context.hpp"
 #include "web/errors.hpp"
 
@@ -12,6 +13,7 @@ TMainForm::TMainForm() {
 
 void TMainForm::create(web::Context& ctx) {
     menu_ = montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
+    inicioId_ = ctx.embed(std::make_unique<TfmInicio>(), "TfmInicio", *this).id();
 }
 
 web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
@@ -46,9 +48,14 @@ std::string TMainForm::arvore() const {
     return web::renderTemplate("navigation/menu_tree", data);
 }
 
-std::string TMainForm::render(web::Context&) {
+std::string TMainForm::render(web::Context& ctx) {
     web::TemplateData data;
     data.set("menu", arvore());
+    if (web::Screen* inicio = ctx.session().find(inicioId_)) {
+        data.set("inicio", ctx.html(*inicio));
+        // The page comes with its commands: the home page's notification centre is among them.
+        inicio->shown(ctx);
+    }
     return web::renderTemplate("navigation/main_window", data);
 }
 

@@ -25,6 +25,7 @@ private:
     void logout(web::Context& ctx, const web::Event& event);
 
     std::vector<MenuNode> menu_;
+    std::string inicioId_;  // the home page in the "Inicio" tab
 };
 
 // Opens a menu option's screen in a tab: an open tab with the option's caption

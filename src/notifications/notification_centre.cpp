@@ -68,7 +68,8 @@ long long contaNotificacoesPendentes(db::Database& db, const std::string& entrad
     return db.open(conta).front()["TOTAL"].asInt();
 }
 
-std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas) {
+std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas,
+                                             long long limite, long long deslocamento) {
     db::Query q(std::string("SELECT "
                             "  N.ID, "
                             "  NL.ID AS ID_LOG,"
@@ -80,8 +81,11 @@ std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string
                             "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
                             "WHERE "
                             "NL.ID_NOTIFICACAO = N.ID ") +
-                entradasDoUsuario(lidas) + "ORDER BY NL.DATA_EXECUCAO DESC");
+                entradasDoUsuario(lidas) + "ORDER BY NL.DATA_EXECUCAO DESC, NL.ID DESC" +
+                (limite > 0 ? " LIMIT :LIMITE OFFSET :DESLOCAMENTO" : ""));
     q.text("STATUS", kSucesso).text("USUARIO", usuario);
+    if (limite > 0)
+        q.param("LIMITE", db::SqlValue::integer(limite)).param("DESLOCAMENTO", db::SqlValue::integer(deslocamento));
     std::vector<std::string> cells;
     for (const db::Row row : db.open(q)) cells.push_back(celula(row));
     return cells;

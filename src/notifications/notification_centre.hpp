@@ -20,8 +20,11 @@ bool marcaNotificacaoLida(db::Database& db, const std::string& entrada, const st
 long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario);
 
 // One HTML cell per entry of the user, newest first: read entries when `lidas`,
-// pending ones otherwise. Values from the database are escaped.
-std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas);
+// pending ones otherwise. Values from the database are escaped. With a
+// `limite` only that many cells from `deslocamento` on (years of entries open
+// a page at a time).
+std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas,
+                                             long long limite = 0, long long deslocamento = 0);
 
 // The text with &, <, >, " and ' written as character references.
 std::string escapaHtml(const std::string& text);

@@ -51,6 +51,11 @@ public:
     Screen& openWindow(std::unique_ptr<Screen> screen, const std::string& className, const Screen& opener,
                        const std::string& title, WindowSize size);
     Screen& openWindow(const std::string& form, const Screen& opener, const std::string& title, WindowSize size);
+    // A screen that lives inside `owner`'s HTML (the home page in the main
+    // window's first tab) and is freed with it.
+    Screen& embed(std::unique_ptr<Screen> screen, const std::string& className, const Screen& owner) {
+        return place(std::move(screen), className, Placement::Tab, "", &owner, std::nullopt);
+    }
     // The screen that fills the page (login form, main window).
     Screen& setPage(std::unique_ptr<Screen> screen, const std::string& className);
     void activate(const Screen& tab) { commands_.activateTab(tab.id()); }

@@ -53,6 +53,20 @@ TEST_F(NotificationCentre, CountsUnreadSuccessesOfTheUsersNotificationsAndMarksT
     }
 }
 
+TEST_F(NotificationCentre, PagesCoverTheListOnceEvenWhenEntriesShareATime) {
+    for (int k = 0; k < 5; ++k)
+        gravaLogNotificacao(base.db(), kSucesso, "lote " + std::to_string(k), kTipoEmail, kTarde, kTarde, "U1", vendas);
+    const std::vector<std::string> todas = carregaNotificacoes(base.db(), "U1", false);
+    ASSERT_EQ(todas.size(), 7u);
+    std::vector<std::string> paginas;
+    for (long long de = 0; de < 9; de += 3) {
+        const std::vector<std::string> pagina = carregaNotificacoes(base.db(), "U1", false, 3, de);
+        EXPECT_LE(pagina.size(), 3u);
+        paginas.insert(paginas.end(), pagina.begin(), pagina.end());
+    }
+    EXPECT_EQ(paginas, todas);
+}
+
 TEST_F(NotificationCentre, CellsNewestFirstWithDataEscaped) {
     const std::string lida = firstLogId("Soja: <b>1.234,50</b>");
     contaNotificacoesPendentes(base.db(), lida, "U1");

@@ -1,0 +1,212 @@
+// The home page driven as the browser would: which favourites fill the slots,
+// what a click, "Remover" and "Alterar" change, and the search.
+#include <gtest/gtest.h>
+
+#include "database/error.hpp"
+#include "designers/designer_fixture.hpp"
+#include "navigation/main_window.hpp"
+#include "navigation/menu.hpp"
+#include "web/errors.hpp"
+
+namespace vbi::test {
+namespace {
+
+class HomePage : public DesignerScreens {
+protected:
+    void SetUp() override {
+        DesignerScreens::SetUp();
+        nav::criaMenuPadrao(db(), [](const std::string&) {});
+        const long long cat = categoria("Geral");
+        // "Consultas" is also the catalogue option's caption; 699 has an option but no dashboard.
+        for (const auto& [id, nome] : std::vector<std::pair<int, std::string>>{{601, "Vendas"}, {602, "Estoque"}, {603, "Compras"}, {604, "Consultas"}}) {
+            db::Query d("INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) VALUES (:ID, :D, :C)");
+            d.param("ID", db::SqlValue::integer(id)).text("D", nome).param("C", db::SqlValue::integer(cat));
+            db().execute(d);
+            nav::gravaOpcaoDashboard(db(), nome, std::to_string(id));
+            concede("ID_DASHBOARD = " + std::to_string(id));
+        }
+        nav::gravaOpcaoDashboard(db(), "Apagada", "699");
+        concede("ID_DASHBOARD = 699");
+        concede("NOME_OPCAO = 'Consultas' AND ID_MENU <> 1");
+    }
+
+    void concede(const std::string& onde) {
+        db().execute(db::Query("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) "
+                               "SELECT NEXTVAL('SEQUENCIA_ID'), ID, '77' FROM MENU_OPCOES WHERE " + onde));
+    }
+    void favorito(long long id, long long dashboard) {
+        db::Query q("INSERT INTO FAVORITOS (ID, ID_DASHBOARD, SEQ_PLA_USUARIO) VALUES (:ID, :D, '77')");
+        q.param("ID", db::SqlValue::integer(id)).param("D", db::SqlValue::integer(dashboard));
+        db().execute(q);
+    }
+    // "ID_DASHBOARD" of the user's FAVORITOS rows by ID.
+    std::vector<std::string> gravados() {
+        std::vector<std::string> out;
+        for (const db::Row r : db().open(db::Query("SELECT ID, ID_DASHBOARD FROM FAVORITOS WHERE SEQ_PLA_USUARIO = '77' ORDER BY ID")))
+            out.push_back(r["ID"].str() + ":" + r["ID_DASHBOARD"].str());
+        return out;
+    }
+
+    // The captions of the ten slots as the page drew them last.
+    std::vector<std::string> slots(const nlohmann::json& lista) const {
+        std::vector<std::string> out;
+        for (const nlohmann::json& s : lista) out.push_back(s["caption"]);
+        return out;
+    }
+    std::vector<std::string> slotsAbertos() const {
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "openTab") {
+                const std::string html = c["html"];
+                const size_t inicio = html.find("{\"opcoes\"");
+                return slots(nlohmann::json::parse(html.substr(inicio, html.find("};", inicio) + 1 - inicio))["slots"]);
+            }
+        return {};
+    }
+    static std::vector<std::string> esperados(std::vector<std::string> cheios) {
+        cheios.resize(10, "Adicionar");
+        return cheios;
+    }
+
+    web::Screen* dialogo() const {
+        for (web::Screen* s : session_->screens())
+            if (s->className() == "TfmAddFavoritos") return s;
+        return nullptr;
+    }
+    // The dashboards "Adicionar favoritos" offers, from its HTML.
+    std::vector<std::string> oferecidos() const {
+        std::vector<std::string> out;
+        for (const nlohmann::json& c : comandos.list()) {
+            if (c["cmd"] != "openWindow") continue;
+            const std::string html = c["html"];
+            for (size_t p = html.find("data-dashboard=\""); p != std::string::npos; p = html.find("data-dashboard=\"", p + 1))
+                out.push_back(html.substr(p + 16, html.find('"', p + 16) - p - 16));
+        }
+        return out;
+    }
+    // Opens the dialog from a slot ("slotClick" on an empty one, "alterar") and picks a dashboard.
+    void escolhe(web::Screen& inicio, const std::string& evento, int slot, const std::string& dashboard) {
+        envia(inicio, evento, {}, {{"slot", std::to_string(slot)}});
+        web::Screen* d = dialogo();
+        ASSERT_NE(d, nullptr);
+        envia(*d, "escolhe", {}, {{"dashboard", dashboard}});
+    }
+    std::vector<std::string> abas() const {
+        std::vector<std::string> out;
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "openTab") out.push_back(c["caption"]);
+        return out;
+    }
+};
+
+TEST_F(HomePage, SlotsHoldTheGrantedFavouritesOfExistingDashboardsInIdOrder) {
+    favorito(30, 601);
+    favorito(10, 602);
+    favorito(20, 699);  // its dashboard was deleted
+    favorito(25, 603);
+    db().execute(db::Query("DELETE FROM MENU_ITENS WHERE ID_MENUOPCAO = (SELECT ID FROM MENU_OPCOES WHERE ID_DASHBOARD = 603)"));
+    abre("fmInicio");
+    EXPECT_EQ(slotsAbertos(), esperados({"Estoque", "Vendas"}));
+}
+
+TEST_F(HomePage, TheMainWindowHoldsTheHomePageInItsFirstTabAndFreesItWithIt) {
+    favorito(10, 601);
+    web::Context ctx(*session_, {db(), config_, module_}, comandos);
+    web::Screen& janela = ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
+    const std::string pagina = ctx.html(janela);
+    EXPECT_NE(pagina.find("Procure alguma dashboard"), std::string::npos);
+    EXPECT_NE(pagina.find("\"Vendas\""), std::string::npos);
+    ctx.closeAll();
+    EXPECT_TRUE(session_->screens().empty());
+}
+
+TEST_F(HomePage, TheFirstTenFavouritesFillTheSlots) {
+    for (int k = 1; k <= 12; ++k) favorito(100 - k, 601 + k % 4);
+    abre("fmInicio");
+    EXPECT_EQ(slotsAbertos(),
+              (std::vector<std::string>{"Vendas", "Consultas", "Compras", "Estoque", "Vendas", "Consultas", "Compras", "Estoque", "Vendas", "Consultas"}));
+}
+
+TEST_F(HomePage, AddAlterAndRemoveChangeTheRowAndTheSlotAndAlterKeepsTheSlot) {
+    web::Screen& inicio = abre("fmInicio");
+    envia(inicio, "slotClick", {}, {{"slot", "1"}});
+    EXPECT_EQ(oferecidos(), (std::vector<std::string>{"601", "602", "603", "604", "699"}));
+    envia(*dialogo(), "escolhe", {}, {{"dashboard", "601"}});
+    EXPECT_EQ(dialogo(), nullptr);
+    escolhe(inicio, "slotClick", 2, "602");
+    EXPECT_EQ(slots(chamada("slots")), esperados({"Vendas", "Estoque"}));
+    const std::vector<std::string> antes = gravados();
+    ASSERT_EQ(antes.size(), 2u);
+
+    envia(inicio, "alterar", {}, {{"slot", "1"}});
+    EXPECT_EQ(oferecidos(), (std::vector<std::string>{"603", "604", "699"}));  // never one already a favourite
+    envia(*dialogo(), "escolhe", {}, {{"dashboard", "604"}});
+    EXPECT_EQ(slots(chamada("slots")), esperados({"Consultas", "Estoque"}));
+    EXPECT_EQ(gravados(), (std::vector<std::string>{antes[0].substr(0, antes[0].find(':')) + ":604", antes[1]}));
+    abre("fmInicio");  // the next opening finds the changed favourite where it was
+    EXPECT_EQ(slotsAbertos(), esperados({"Consultas", "Estoque"}));
+
+    envia(inicio, "remover", {}, {{"slot", "2"}});
+    EXPECT_EQ(slots(chamada("slots")), esperados({"Consultas"}));
+    EXPECT_EQ(gravados().size(), 1u);
+}
+
+TEST_F(HomePage, AFailedWriteLeavesTheSlotAsItWas) {
+    struct Caso {
+        const char* nome;
+        const char* operacao;   // the statement the database refuses
+        const char* evento;
+        int slot;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"add", "INSERT", "slotClick", 2, "erro: Erro ao adicionar favorito"},
+        {"alter", "UPDATE", "alterar", 1, "erro: Erro ao adicionar favorito"},
+        {"remove", "DELETE", "remover", 1, "erro: Erro ao remover favorito"},
+    };
+    favorito(10, 601);
+    db().execute(db::Query("CREATE FUNCTION recusa() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusado'; END $$ LANGUAGE plpgsql"));
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        db().execute(db::Query(std::string("CREATE TRIGGER recusa BEFORE ") + caso.operacao + " ON FAVORITOS FOR EACH ROW EXECUTE FUNCTION recusa()"));
+        web::Screen& inicio = abre("fmInicio");
+        if (std::string(caso.evento) == "remover") {
+            envia(inicio, caso.evento, {}, {{"slot", std::to_string(caso.slot)}});
+        } else {
+            escolhe(inicio, caso.evento, caso.slot, "602");
+        }
+        EXPECT_EQ(mensagens(), std::vector<std::string>{caso.mensagem});
+        EXPECT_EQ(slots(chamada("slots")), esperados({"Vendas"}));
+        EXPECT_EQ(gravados(), std::vector<std::string>{"10:601"});
+        db().execute(db::Query("DROP TRIGGER recusa ON FAVORITOS"));
+    }
+}
+
+TEST_F(HomePage, AFavouriteWithdrawnWhileThePageIsOpenOpensNothing) {
+    favorito(10, 601);
+    web::Screen& inicio = abre("fmInicio");
+    db().execute(db::Query("DELETE FROM MENU_ITENS WHERE ID_MENUOPCAO = (SELECT ID FROM MENU_OPCOES WHERE ID_DASHBOARD = 601)"));
+    envia(inicio, "slotClick", {}, {{"slot", "1"}});
+    EXPECT_EQ(mensagens(), std::vector<std::string>{"growl erro: O seu acesso a essa dashboard foi removido"});
+    EXPECT_TRUE(abas().empty());
+}
+
+TEST_F(HomePage, SearchOpensTheChosenOptionByIdAndOnlyActivatesAnOpenTab) {
+    const std::string catalogo = db().open(db::Query("SELECT ID FROM MENU_OPCOES WHERE NOME_OPCAO = 'Consultas' AND ID_MENU <> 1")).front()[0].str();
+    web::Screen& inicio = abre("fmInicio");
+    envia(inicio, "pesquisa", {}, {{"opcao", catalogo}});
+    ASSERT_EQ(abas(), std::vector<std::string>{"Consultas"});
+    web::Screen* aberta = session_->findTab(std::stoll(catalogo));
+    ASSERT_NE(aberta, nullptr);
+    EXPECT_EQ(aberta->className(), "TfmCadastrarConsultas");
+
+    envia(inicio, "pesquisa", {}, {{"opcao", catalogo}});
+    EXPECT_TRUE(abas().empty());
+    EXPECT_EQ(comandos.list().front()["cmd"], "activateTab");
+
+    // An option the user does not hold is refused, whatever its caption.
+    const std::string alheia = db().open(db::Query("SELECT ID FROM MENU_OPCOES WHERE NOME_OPCAO = 'Indicadores'")).front()[0].str();
+    EXPECT_THROW(envia(inicio, "pesquisa", {}, {{"opcao", alheia}}), web::AccessDenied);
+}
+
+}  // namespace
+}  // namespace vbi::test
