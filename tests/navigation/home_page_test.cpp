@@ -6,6 +6,7 @@
 #include "designers/designer_fixture.hpp"
 #include "navigation/main_window.hpp"
 #include "navigation/menu.hpp"
+#include "notifications/notification_log.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::test {
@@ -206,6 +207,49 @@ TEST_F(HomePage, SearchOpensTheChosenOptionByIdAndOnlyActivatesAnOpenTab) {
     // An option the user does not hold is refused, whatever its caption.
     const std::string alheia = db().open(db::Query("SELECT ID FROM MENU_OPCOES WHERE NOME_OPCAO = 'Indicadores'")).front()[0].str();
     EXPECT_THROW(envia(inicio, "pesquisa", {}, {{"opcao", alheia}}), web::AccessDenied);
+}
+
+TEST_F(HomePage, TheCentreSendsPagedListsThatAgreeWithTheCountAndMarksOnlyTheUsersOwnEntries) {
+    db().execute(db::Query("INSERT INTO NOTIFICACAO (ID, DESCRICAO, ASSUNTO, TIPO, USER_DEST, ATIVO, NOME_EMAIL, SEGUNDA, TERCA, "
+                           "QUARTA, QUINTA, SEXTA, SABADO, DOMINGO) VALUES (9001, 'Vendas', 'Resumo', 'Email', 1, 1, 'Painel', 1, 1, 1, 1, 1, 1, 1)"));
+    const db::DateTime hora = *db::parseIsoDateTime("2026-03-02 08:00:00");
+    for (int k = 0; k < 55; ++k)
+        notifications::gravaLogNotificacao(db(), notifications::kSucesso, "aviso " + std::to_string(k), notifications::kTipoEmail, hora, hora, "77", 9001);
+    notifications::gravaLogNotificacao(db(), notifications::kSucesso, "alheio", notifications::kTipoEmail, hora, hora, "88", 9001);
+    const auto entrada = [this](const std::string& mensagem) {
+        db::Query q("SELECT ID FROM NOTIFICACAO_LOG WHERE MENSAGEM = :M");
+        q.text("M", mensagem);
+        return db().open(q).front()["ID"].str();
+    };
+
+    web::Screen& inicio = abre("fmInicio");
+    nlohmann::json centro = chamada("centro");
+    EXPECT_EQ(centro["contador"], 55);
+    EXPECT_EQ(centro["pendente"]["linhas"].size(), 50u);
+    EXPECT_TRUE(centro["pendente"]["mais"]);
+    EXPECT_TRUE(centro["lidas"]["linhas"].empty());
+    envia(inicio, "maisNotificacoes", {}, {{"lista", "pendente"}, {"pagina", "1"}});
+    EXPECT_EQ(chamada("pagina")["linhas"].size(), 5u);
+    EXPECT_FALSE(chamada("pagina")["mais"]);
+
+    struct Caso {
+        const char* nome;
+        std::string entrada;  // as the row's text gives it
+        long long pendentes;  // after the click
+    };
+    const std::vector<Caso> casos = {
+        {"the user's own entry", " " + entrada("aviso 3") + " ", 54},
+        {"another user's entry", entrada("alheio"), 54},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        envia(inicio, "leNotificacao", {}, {{"entrada", caso.entrada}});
+        centro = chamada("centro");
+        EXPECT_EQ(centro["contador"], caso.pendentes);
+        EXPECT_EQ(centro["lidas"]["linhas"].size(), 1u);
+    }
+    EXPECT_THROW(envia(inicio, "leNotificacao", {}, {{"entrada", "1 OR 1=1"}}), web::UserError);
+    EXPECT_EQ(db().open(db::Query("SELECT COUNT(*) FROM NOTIFICACAO_LOG WHERE STATUS_RECEBIDA = 1")).front()[0].asInt(), 1);
 }
 
 }  // namespace
