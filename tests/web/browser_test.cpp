@@ -328,5 +328,21 @@ TEST_F(Browser, AManagerOpensEachDemoDashboardFromTheMenuWithEveryWidgetLoaded) 
     runScript("dashboard_demo.mjs", database, "MARIANA mariana123");
 }
 
+TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
+    test::TestDatabase database("browser_home_page");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    concedeCadastro(database, 51, "Consultas", "fmCadastrarConsultas", "MARIANA");
+    database.exec("INSERT INTO NOTIFICACAO (ID, DESCRICAO, ASSUNTO, TIPO, USER_DEST, ATIVO, NOME_EMAIL, SEGUNDA, TERCA, QUARTA, "
+                  "QUINTA, SEXTA, SABADO, DOMINGO) VALUES (nextval('SEQUENCIA_ID'), 'Resumo diário', 'Resumo', 'Email', 1, 1, "
+                  "'Painel', 1, 1, 1, 1, 1, 1, 1)");
+    for (const char* mensagem : {"Vendas do dia", "Estoque baixo"})
+        database.exec(std::string("INSERT INTO NOTIFICACAO_LOG (ID, MENSAGEM, TIPO_NOTIFICACAO, DATA_EXECUCAO, STATUS, ID_NOTIFICACAO, "
+                                  "SEQ_PLA_USUARIO, STATUS_RECEBIDA) SELECT nextval('SEQUENCIA_ID'), '") + mensagem +
+                      "', 'Email', now(), 'SUCESSO', (SELECT MAX(ID) FROM NOTIFICACAO), SEQ_PLA_USUARIO, 0 FROM USUARIOS WHERE APELIDO = 'MARIANA'");
+    runScript("home_page.mjs", database, "MARIANA mariana123");
+}
+
 }  // namespace
 }  // namespace vbi
