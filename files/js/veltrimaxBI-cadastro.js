@@ -56,6 +56,11 @@
     }
   }
 
+  function idDaLinha(el) {
+    var linha = el.closest('.tabulator-row[data-id]');
+    return linha ? linha.dataset.id : null;
+  }
+
   function seleciona(tela) {
     tela.tabela.getRows().forEach(function (row) {
       row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
@@ -86,13 +91,22 @@
         data: config.estado.linhas, index: 'ID', columns: colunas, layout: 'fitColumns',
         height: '320px', placeholder: 'Nenhum registro',
         rowFormatter: function (row) {
+          row.getElement().dataset.id = String(row.getData().ID);
           row.getElement().classList.toggle('vbi-linha-atual', row.getData().ID === tela.estado.atual);
         }
       });
       tela.tabela.on('tableBuilt', function () { tela.pronta = true; seleciona(tela); });
-      tela.tabela.on('rowClick', function (e, row) {
-        if (e.target.closest('[data-click]')) return;
-        vbi.send(screenId, 'linhaClick', { id: String(row.getData().ID) });
+      // A row is chosen by pressing and releasing on it, matched by its ID: the
+      // grid may lay its rows out again in between (a resize, the page's scroll
+      // bar coming back when an alert closes), and the browser then sends no click.
+      var apertada = null;
+      grade.addEventListener('pointerdown', function (e) {
+        apertada = e.button === 0 && !e.target.closest('[data-click]') ? idDaLinha(e.target) : null;
+      });
+      grade.addEventListener('pointerup', function (e) {
+        var id = idDaLinha(e.target);
+        if (id !== null && id === apertada && !e.target.closest('[data-click]')) vbi.send(screenId, 'linhaClick', { id: id });
+        apertada = null;
       });
       // Typing into a column filter sets the list's parameter of that column on the server.
       var espera = null;

@@ -59,11 +59,41 @@
     return c;
   }
 
+  var vivas = [];  // the grids on the page, until destroyed
+
   function mensagem(texto) {
     var el = document.createElement('div');
     el.className = 'tabulator-placeholder-contents';
     el.textContent = texto;
     return el;
+  }
+
+  // Tabulator builds itself on a timer after the constructor. A resize, new
+  // data or a closed screen can come first when the page is busy, and would
+  // then reach a table with no renderer: such calls wait for the build, and a
+  // redraw before it is dropped, since the build lays the table out anyway.
+  function adiaAteConstruir(tabela) {
+    var construida = false;
+    var pendentes = [];
+    tabela.on('tableBuilt', function () {
+      construida = true;
+      pendentes.splice(0).forEach(function (f) { f(); });
+    });
+    ['replaceData', 'setData', 'destroy'].forEach(function (nome) {
+      var original = tabela[nome];
+      tabela[nome] = function () {
+        var args = arguments;
+        if (nome === 'destroy') vivas = vivas.filter(function (t) { return t !== tabela; });
+        if (construida) return original.apply(tabela, args);
+        return new Promise(function (resolve, reject) {
+          pendentes.push(function () {
+            try { Promise.resolve(original.apply(tabela, args)).then(resolve, reject); } catch (e) { reject(e); }
+          });
+        });
+      };
+    });
+    var redraw = tabela.redraw;
+    tabela.redraw = function () { if (construida) redraw.apply(tabela, arguments); };
   }
 
   vbi.grid = {
@@ -78,6 +108,8 @@
           : function (valor, quantos) { return comoTexto(valor + ' (' + quantos + ')'); };
       }
       var tabela = new Tabulator(elemento, o);
+      adiaAteConstruir(tabela);
+      vivas.push(tabela);
       var setColumns = tabela.setColumns;
       var addColumn = tabela.addColumn;
       tabela.setColumns = function (colunas) { return setColumns.call(tabela, colunas.map(coluna)); };
@@ -86,6 +118,12 @@
         return addColumn.apply(tabela, [coluna(definicao)].concat(resto));
       };
       return tabela;
+    },
+
+    // The grids inside an element that leaves the page go with it.
+    disposeWithin: function (root) {
+      vivas.filter(function (t) { return root === t.element || root.contains(t.element); })
+        .forEach(function (t) { t.destroy(); });
     }
   };
 })();

@@ -274,6 +274,7 @@
   function forget(root) {
     if (!root) return;
     if (vbi.widgets) vbi.widgets.disposeWithin(root);
+    if (vbi.grid) vbi.grid.disposeWithin(root);
     if (root.id) { delete vbi.telas[root.id]; delete ordered[root.id]; }
     root.querySelectorAll('.vbi-screen[id]').forEach(function (s) { delete vbi.telas[s.id]; delete ordered[s.id]; });
   }

@@ -113,7 +113,7 @@ try {
     await editor.getByRole('button', { name: 'Visualizar Indicador' }).click();
     await editor.locator(`[data-preview] .vbi-widget-${widget}`).waitFor();
     // The preview it replaced is gone with its chart or grid.
-    await page.waitForFunction(() => vbi.widgets.ids().length === 1);
+    await page.waitForFunction(() => window.vbi.widgets?.ids().length === 1);
   }
   assert.deepEqual(await page.evaluate(() => {
     const chart = vbi.widgets.state(vbi.widgets.ids()[0]).chart.getOption();

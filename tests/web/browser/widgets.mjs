@@ -32,7 +32,8 @@ try {
     const widget = janela.locator('.vbi-preview-indicador .vbi-widget');
     await widget.waitFor();
     const id = await widget.getAttribute('id');
-    await page.waitForFunction((i) => vbi.widgets.ids().includes(i), id);
+    // The widgets library may still be loading when the frame is on the page.
+    await page.waitForFunction((i) => window.vbi.widgets?.ids().includes(i), id);
     return id;
   };
   const fecha = async (nome) => {
