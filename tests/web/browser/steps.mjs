@@ -20,6 +20,10 @@ export async function alertSays(page, text) {
   assert.equal(await page.locator('.swal2-html-container').innerText(), text);
   await page.locator('.swal2-confirm').click();
   await page.locator('.swal2-popup').waitFor({ state: 'detached' });
+  // The box gives the focus back to what had it on a 100 ms timer after it
+  // leaves; a later timer on the page runs after that one, so the next step's
+  // keys cannot land in a field that is about to lose the focus.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 150)));
 }
 
 // Opens a menu option from the main window's tree, expanding the menu and its group when closed.
