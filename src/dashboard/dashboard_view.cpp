@@ -28,6 +28,7 @@ TfmDashboard::TfmDashboard() {
     on("filtroSalvo", &TfmDashboard::filtroSalvo);
     on("removerFiltro", &TfmDashboard::removerFiltro);
     on("filtroAlterado", &TfmDashboard::filtroAlterado);
+    on("salvaFiltro", &TfmDashboard::salvaFiltro);
 }
 
 std::vector<web::Library> TfmDashboard::libraries() const {
@@ -268,6 +269,30 @@ void TfmDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
     } catch (const std::exception& erro) {
         ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao carregar filtros do filtro: ") + erro.what());
     }
+}
+
+void TfmDashboard::salvaFiltro(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    try {
+        painel_.recebe(e);
+    } catch (const web::UserError& erro) {
+        ctx.browser().growl(web::GrowlKind::Error, erro.what());
+        return;
+    }
+    // The window stores what the server checked, never values of its own browser form.
+    ctx.valores().IDDashboardFiltro = idDashboard_;
+    ctx.valores().ValoresFiltro = painel_.valoresFiltroUsuario();
+    ctx.openWindow("fmFiltroUsuario", *this, "Filtros do usuário", {360, 190});
+}
+
+void TfmDashboard::windowClosed(web::Context& ctx) {
+    if (!erro_.empty()) return;
+    try {
+        leSalvos(ctx);
+    } catch (const db::DbError& e) {
+        ctx.browser().alert(web::AlertKind::Error, entreAspas("Erro ao abrir query do filtro de usuario: ", e));
+    }
+    enviaSalvos(ctx);
 }
 
 void TfmDashboard::enviaFaixa(web::Context& ctx) {

@@ -24,6 +24,8 @@ public:
     std::string render(web::Context& ctx) override;
     void shown(web::Context& ctx) override;
     void closing(web::Context& ctx) override;
+    // The save-filter window closed: the list shows what it stored.
+    void windowClosed(web::Context& ctx) override;
 
     const std::string& idDashboard() const { return idDashboard_; }
     const widgets::WidgetHost& host() const { return *host_; }
@@ -39,6 +41,7 @@ private:
     void filtroSalvo(web::Context& ctx, const web::Event& e);
     void removerFiltro(web::Context& ctx, const web::Event& e);
     void filtroAlterado(web::Context& ctx, const web::Event& e);
+    void salvaFiltro(web::Context& ctx, const web::Event& e);
 
     // Builds the widgets at their places, none run yet. Throws what the page reports.
     void criaWidgets(web::Context& ctx);

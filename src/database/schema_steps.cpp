@@ -473,6 +473,11 @@ std::vector<SchemaStep> buildSteps() {
         // A dashboard's name (up to 100 characters) is also the text of its menu option.
         {93, "Ampliacao do campo NOME_OPCAO para VARCHAR2(100) na Tabela de MENU_OPCOES",
          dialect::changeColumnTypes("MENU_OPCOES", {{"NOME_OPCAO", varchar2(100)}})},
+        // A multi-select's value is its ticked keys, each quoted and comma-joined: up to 21
+        // characters a key at kIdDigits. 4000, the longest VARCHAR2 the schema's types allow,
+        // holds about 190 such keys (several hundred of the usual short ones).
+        {94, "Ampliacao do campo VALOR_FILTRO para VARCHAR2(4000) na Tabela de FILTRO_USUARIO_ITENS",
+         dialect::changeColumnTypes("FILTRO_USUARIO_ITENS", {{"VALOR_FILTRO", varchar2(4000)}})},
     };
 }
 

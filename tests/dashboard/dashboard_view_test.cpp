@@ -2,7 +2,7 @@
 // order they are built, the panel covering them, the saved filter sets (chosen,
 // cleared to the default, removed only by their owner), the strip of active
 // filters, a failing query kept inside its widgets, the definition that cannot
-// be read, and what closing the page leaves behind.
+// be read, what closing the page leaves behind, and a set saved through its window.
 #include <gtest/gtest.h>
 
 #include "dashboard/dashboard_view.hpp"
@@ -34,11 +34,13 @@ protected:
         auto c = ctx();
         return dynamic_cast<TfmDashboard&>(c.openTab("fmDashboard", titulo, opcao));
     }
-    void envia(TfmDashboard& tela, const std::string& evento, const nlohmann::json& params = nlohmann::json::object()) {
+    void envia(web::Screen& tela, const std::string& evento, const nlohmann::json& params = nlohmann::json::object(),
+               const nlohmann::json& campos = nlohmann::json::object()) {
         auto c = ctx();
         web::Event e;
         e.name = evento;
         e.params = params;
+        e.fields = campos;
         tela.handle(c, e);
     }
     std::vector<std::string> mensagens() const {
@@ -190,6 +192,33 @@ TEST_F(DashboardView, ClosingThePageDeletesOnlyTheUsersSharingRowsOfThatDashboar
     c.close(tela);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHCOMPARTILHA WHERE ID IN (2, 3)"), 2);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHCOMPARTILHA"), 2);
+}
+
+TEST_F(DashboardView, SaveFilterStoresThePanelsCheckedValuesThroughItsWindowAndListsTheNewSet) {
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    // A key the list never offered opens nothing.
+    envia(tela, "salvaFiltro", {}, {{"combo1_40", "9"}});
+    EXPECT_EQ(session_->screens().size(), 1u);
+    ASSERT_EQ(mensagens().size(), 1u);
+
+    envia(tela, "salvaFiltro", {}, {{"combo1_40", "2"}});
+    ASSERT_EQ(session_->screens().size(), 2u);
+    EXPECT_EQ(session_->values.ValoresFiltro, R"({"40":"2"})");
+    web::Screen& janela = *session_->screens().back();
+    EXPECT_EQ(janela.className(), "TfmFiltroUsuario");
+    envia(janela, "novo", {}, {{"descricao", "Só o Norte"}, {"padrao", "0"}});
+    EXPECT_TRUE(mensagens().empty()) << mensagens().front();
+    EXPECT_EQ(session_->screens().size(), 1u) << "the window closes";
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO F JOIN FILTRO_USUARIO_ITENS I ON I.ID_FILTRO_USER = F.ID "
+                    "WHERE F.DESCRICAO = 'Só o Norte' AND F.SEQ_PLA_USUARIO = '77' AND F.ID_DASHBOARD = 500 AND I.VALOR_FILTRO = '2'"),
+              1);
+    EXPECT_NE(enviado(tela.id() + "-salvos").find(">Só o Norte</option>"), std::string::npos) << enviado(tela.id() + "-salvos");
+
+    // Ana's default "Sul" refuses a second one; the window closes all the same.
+    envia(tela, "salvaFiltro", {}, {{"combo1_40", "2"}});
+    envia(*session_->screens().back(), "novo", {}, {{"descricao", "Outro padrão"}, {"padrao", "1"}});
+    EXPECT_EQ(mensagens(), std::vector<std::string>{"alert: Já existe um filtro padrão cadastrado: Sul"});
+    EXPECT_EQ(session_->screens().size(), 1u);
 }
 
 }  // namespace

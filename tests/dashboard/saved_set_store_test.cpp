@@ -1,0 +1,132 @@
+// Storing a saved filter set on a real database: one default per user and
+// dashboard, the set and its values all or nothing, a long multi-select kept
+// whole, and the panel's JSON read back in order.
+#include <gtest/gtest.h>
+
+#include "dashboard/saved_set_store.hpp"
+#include "dashboard_view_fixture.hpp"
+#include "web/errors.hpp"
+
+namespace vbi::dashboard {
+namespace {
+
+class SavedSetStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database_ = std::make_unique<test::TestDatabase>("saved_set_store");
+        test::preparaDashboards(*database_);
+    }
+    long long conta(const std::string& sql) { return database_->db().open(sql).front()[0].asInt(); }
+    long long conjuntos() { return conta("SELECT COUNT(*) FROM FILTRO_USUARIO"); }
+    long long itens() { return conta("SELECT COUNT(*) FROM FILTRO_USUARIO_ITENS"); }
+
+    std::unique_ptr<test::TestDatabase> database_;
+};
+
+// Ana (77) has the default "Sul" on dashboard 500, none on 501; Rui (88) none.
+TEST_F(SavedSetStore, OnlyASecondDefaultOfTheSameUserAndDashboardIsRefusedNamingTheFirst) {
+    const struct {
+        const char* usuario;
+        const char* dashboard;
+        bool padrao;
+        const char* recusadoPor;  // empty: stored
+    } casos[] = {
+        {"77", "500", true, "Sul"},
+        {"77", "500", false, ""},  // a non-default set is always stored
+        {"77", "501", true, ""},   // another dashboard
+        {"88", "500", true, ""},   // another user
+        {"88", "500", true, "Rui padrão"},  // the one just stored now refuses
+    };
+    for (const auto& c : casos) {
+        const long long antes = conjuntos();
+        const Gravacao g = gravaConjunto(database_->db(), {.usuario = c.usuario, .idDashboard = c.dashboard,
+                                                           .descricao = std::string(c.usuario) == "88" ? "Rui padrão" : "Novo",
+                                                           .padrao = c.padrao, .valores = {{"40", "2"}}});
+        const std::string rotulo = std::string(c.usuario) + "/" + c.dashboard + (c.padrao ? " padrão" : "");
+        EXPECT_EQ(g.gravado, std::string(c.recusadoPor).empty()) << rotulo;
+        EXPECT_EQ(g.padraoExistente, c.recusadoPor) << rotulo;
+        EXPECT_EQ(conjuntos(), antes + (g.gravado ? 1 : 0)) << rotulo;
+    }
+}
+
+TEST_F(SavedSetStore, TheSetIsStoredWithItsValuesInOrderOrWithNoneWhenNoFilterIsSet) {
+    const long long antes = conjuntos();
+    gravaConjunto(database_->db(), {.usuario = "77", .idDashboard = "500", .descricao = "Vazio", .valores = {}});
+    gravaConjunto(database_->db(), {.usuario = "77", .idDashboard = "500", .descricao = "Dois",
+                                    .valores = {{"41", "texto"}, {"40", "'1','2'"}}});
+    EXPECT_EQ(conjuntos(), antes + 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO_ITENS I JOIN FILTRO_USUARIO F ON F.ID = I.ID_FILTRO_USER "
+                    "WHERE F.DESCRICAO = 'Vazio'"),
+              0);
+    const db::ResultSet rs = database_->db().open(
+        "SELECT I.ID_DASHFILTROS, I.VALOR_FILTRO, F.PADRAO, F.SEQ_PLA_USUARIO FROM FILTRO_USUARIO_ITENS I "
+        "JOIN FILTRO_USUARIO F ON F.ID = I.ID_FILTRO_USER WHERE F.DESCRICAO = 'Dois' ORDER BY I.ID");
+    std::vector<std::string> lidos;
+    for (const db::Row row : rs) lidos.push_back(row["ID_DASHFILTROS"].str() + "=" + row["VALOR_FILTRO"].str());
+    EXPECT_EQ(lidos, (std::vector<std::string>{"41=texto", "40='1','2'"}));
+    EXPECT_EQ(rs.front()["PADRAO"].asInt(), 0);
+    EXPECT_EQ(rs.front()["SEQ_PLA_USUARIO"].str(), "77");
+}
+
+TEST_F(SavedSetStore, AFailureAnywhereLeavesNothingAndNamesTheDatabaseMessage) {
+    const std::string muitoLongo(4001, '1');
+    const struct {
+        const char* caso;
+        NovoConjunto novo;
+        const char* mensagem;  // part of the database's message
+    } casos[] = {
+        {"no name", {.usuario = "77", .idDashboard = "501", .descricao = "", .padrao = true, .valores = {{"40", "1"}}},
+         "descricao"},
+        {"a failing second item",
+         {.usuario = "77", .idDashboard = "501", .descricao = "Quebrado", .padrao = true, .valores = {{"40", "1"}, {"x", "2"}}},
+         "numeric"},
+        {"a value longer than the column",
+         {.usuario = "77", .idDashboard = "501", .descricao = "Longo", .padrao = true, .valores = {{"40", "1"}, {"41", muitoLongo}}},
+         "too long"},
+    };
+    const long long conjuntosAntes = conjuntos(), itensAntes = itens();
+    for (const auto& c : casos) {
+        try {
+            gravaConjunto(database_->db(), c.novo);
+            ADD_FAILURE() << c.caso << ": stored";
+        } catch (const web::UserError& e) {
+            const std::string texto = e.what();
+            EXPECT_EQ(texto.rfind("Erro ao salvar filtro do usuario: '", 0), 0u) << c.caso << ": " << texto;
+            EXPECT_NE(texto.find(c.mensagem), std::string::npos) << c.caso << ": " << texto;
+            EXPECT_EQ(texto.back(), '\'') << c.caso;
+        }
+        EXPECT_EQ(conjuntos(), conjuntosAntes) << c.caso;
+        EXPECT_EQ(itens(), itensAntes) << c.caso;
+    }
+    // None of the broken sets became the default: a new one still can.
+    EXPECT_TRUE(gravaConjunto(database_->db(), {.usuario = "77", .idDashboard = "501", .descricao = "Padrão", .padrao = true}).gravado);
+}
+
+TEST_F(SavedSetStore, AMultiSelectWithNearlyTwoHundredLongKeysIsKeptWhole) {
+    std::string chaves;
+    for (int i = 0; i < 190; ++i) {
+        if (i) chaves += ',';
+        chaves += '\'';
+        chaves += std::to_string(100000000000000000LL + i);
+        chaves += '\'';
+    }
+    ASSERT_GT(chaves.size(), 3900u);
+    ASSERT_TRUE(gravaConjunto(database_->db(), {.usuario = "77", .idDashboard = "501", .descricao = "Muitos", .valores = {{"40", chaves}}})
+                    .gravado);
+    EXPECT_EQ(database_->db().open("SELECT I.VALOR_FILTRO FROM FILTRO_USUARIO_ITENS I JOIN FILTRO_USUARIO F ON F.ID = I.ID_FILTRO_USER "
+                                   "WHERE F.DESCRICAO = 'Muitos'")
+                  .front()["VALOR_FILTRO"]
+                  .str(),
+              chaves);
+}
+
+TEST(SavedSetValues, ThePanelsJsonIsReadInOrderAndAnythingElseIsRefused) {
+    using Pares = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(valoresDoJson(R"({"41":"Sul","40":"'1','7'","42":"01/02/2026"})"),
+              (Pares{{"41", "Sul"}, {"40", "'1','7'"}, {"42", "01/02/2026"}}));
+    EXPECT_EQ(valoresDoJson("{}"), Pares{});
+    for (const char* ruim : {"", "[]", R"({"40":1})", "{", "null"}) EXPECT_THROW(valoresDoJson(ruim), web::UserError) << ruim;
+}
+
+}  // namespace
+}  // namespace vbi::dashboard
