@@ -328,6 +328,15 @@ TEST_F(Browser, AManagerOpensEachDemoDashboardFromTheMenuWithEveryWidgetLoaded) 
     runScript("dashboard_demo.mjs", database, "MARIANA mariana123");
 }
 
+TEST_F(Browser, AManagerSavesADefaultFilterSetOnADemoDashboardAndFindsItAppliedWhenSheOpensItAgain) {
+    test::TestDatabase database("browser_saved_filter");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    runScript("saved_filter.mjs", database, "MARIANA mariana123");
+    EXPECT_EQ(database.db().open("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE PADRAO = 1").front()[0].asInt(), 1);
+}
+
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
     test::TestDatabase database("browser_home_page");
     test::preparaEmpresaDemo(database);
