@@ -24,9 +24,12 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
     Gravacao resultado;
     try {
         db.transaction([&](db::Executor& tx) {
-            // The check and the insert share the transaction, so the default read
-            // is the one the new set is weighed against.
             if (novo.padrao) {
+                // The user's row is the lock: two defaults saved at once by one user
+                // run one after the other, and the second one sees the first.
+                db::Query usuario("SELECT U.SEQ_PLA_USUARIO FROM USUARIOS U WHERE U.SEQ_PLA_USUARIO = :USUARIO FOR UPDATE");
+                usuario.text("USUARIO", novo.usuario);
+                tx.open(usuario);
                 db::Query padrao("SELECT FU.DESCRICAO FROM FILTRO_USUARIO FU WHERE FU.SEQ_PLA_USUARIO = :USUARIO "
                                  "AND FU.ID_DASHBOARD = :DASHBOARD AND FU.PADRAO = 1 ORDER BY FU.ID");
                 padrao.text("USUARIO", novo.usuario).text("DASHBOARD", novo.idDashboard);

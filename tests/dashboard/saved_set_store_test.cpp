@@ -1,7 +1,9 @@
 // Storing a saved filter set on a real database: one default per user and
-// dashboard, the set and its values all or nothing, a long multi-select kept
+// dashboard (also when two saves meet), the set and its values all or nothing, a long multi-select kept
 // whole, and the panel's JSON read back in order.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "dashboard/saved_set_store.hpp"
 #include "dashboard_view_fixture.hpp"
@@ -47,6 +49,41 @@ TEST_F(SavedSetStore, OnlyASecondDefaultOfTheSameUserAndDashboardIsRefusedNaming
         EXPECT_EQ(g.padraoExistente, c.recusadoPor) << rotulo;
         EXPECT_EQ(conjuntos(), antes + (g.gravado ? 1 : 0)) << rotulo;
     }
+}
+
+TEST_F(SavedSetStore, TwoDefaultsSavedAtOnceByOneUserLeaveOneAndTheOtherNamesIt) {
+    // Every insert of a set waits at a gate the test holds, so the first save is
+    // stopped before its commit while the second one runs its check.
+    database_->exec("CREATE FUNCTION PORTAO() RETURNS TRIGGER AS $$ BEGIN PERFORM pg_advisory_xact_lock(4242); RETURN NEW; END $$ "
+                    "LANGUAGE plpgsql");
+    database_->exec("CREATE TRIGGER PORTAO AFTER INSERT ON FILTRO_USUARIO FOR EACH ROW EXECUTE FUNCTION PORTAO()");
+    const auto esperando = [&](long long quantos) {
+        while (conta("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'") <
+               quantos)
+            std::this_thread::yield();
+    };
+    const auto salva = [&](const char* descricao, Gravacao& resultado) {
+        return std::thread([&, descricao] {
+            resultado = gravaConjunto(database_->db(), {.usuario = "88", .idDashboard = "500", .descricao = descricao, .padrao = true});
+        });
+    };
+    Gravacao primeiro, segundo;
+    std::thread a, b;
+    {
+        db::Lease portao = database_->db().lease();
+        portao->execute("SELECT pg_advisory_lock(4242)");
+        a = salva("Primeiro", primeiro);
+        esperando(1);
+        b = salva("Segundo", segundo);
+        esperando(2);
+        portao->execute("SELECT pg_advisory_unlock(4242)");
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(primeiro.gravado);
+    EXPECT_FALSE(segundo.gravado);
+    EXPECT_EQ(segundo.padraoExistente, "Primeiro");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE SEQ_PLA_USUARIO = '88' AND PADRAO = 1"), 1);
 }
 
 TEST_F(SavedSetStore, TheSetIsStoredWithItsValuesInOrderOrWithNoneWhenNoFilterIsSet) {
