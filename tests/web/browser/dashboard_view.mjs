@@ -25,7 +25,8 @@ try {
   const mostra = async (titulo, texto) => (await card(titulo).innerText()).includes(texto);
   const faixa = () => tela.locator('[data-faixa]').innerText();
   const espera = async (teste, mensagem) => {
-    for (let i = 0; i < 100; i++) { if (await teste()) return; await page.waitForTimeout(100); }
+    // As long as any other wait of the driver: a loaded machine runs the queries slowly.
+    for (const fim = Date.now() + 30000; Date.now() < fim;) { if (await teste()) return; await page.waitForTimeout(100); }
     if (shots) await page.screenshot({ path: `${shots}/dashboard-falhou.png` });
     assert.fail(`${mensagem}: ${await tela.innerText()}`);
   };
