@@ -95,6 +95,25 @@ try {
   const fs = await import('node:fs');
   assert.equal(fs.readFileSync(caminho).subarray(0, 5).toString(), '%PDF-');
 
+  // A PNG capture makes the same PDF; a picture of any other kind is refused and said so.
+  const capturaComo = (dados) => page.evaluate(([id, d]) => {
+    vbi.telas[id].captura = (pedido) => {
+      const c = document.createElement('canvas');
+      c.width = 40; c.height = 20;
+      vbi.send(id, 'enviaImagem', { pedido: pedido, base64Data: d || c.toDataURL('image/png') });
+    };
+  }, [screenId, dados]);
+  await capturaComo('');
+  const [png] = await Promise.all([page.waitForEvent('download'), painel.locator('[data-baixar-pdf]').click()]);
+  assert.equal(fs.readFileSync(await png.path()).subarray(0, 5).toString(), '%PDF-');
+  for (const falsa of ['data:image/gif;base64,R0lGODlhAQABAAAAACw=', 'data:image/png;base64,/9j/4AAQSkZJRg==']) {
+    await capturaComo(falsa);
+    await painel.locator('[data-baixar-pdf]').click();
+    await growl('Erro ao capturar o dashboard: a imagem recebida não é JPEG nem PNG.');
+    await page.waitForFunction((id) => !document.querySelector(`#${id} [data-baixar-pdf]`).disabled, screenId);
+    await page.locator('.notyf__toast--error').last().waitFor({ state: 'detached', timeout: 60000 });
+  }
+
   // At a phone's width the panel takes the screen.
   await page.setViewportSize({ width: 390, height: 800 });
   if (shots) await page.screenshot({ path: `${shots}/share-390.png` });
