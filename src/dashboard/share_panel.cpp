@@ -180,7 +180,11 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
             PaginaCompartilhada pagina{linha["DESCRICAO"].str(), linha["TEXTO_FILTRO"].str(),
                                        bytesDeBase64(linha["OBJETO"].str()).value_or(""), agora()};
             std::filesystem::create_directories(pasta);
-            gravaPdfCompartilhado(pagina, arquivo);
+            try {
+                gravaPdfCompartilhado(pagina, arquivo);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(std::string("Erro ao gerar o PDF do dashboard: ") + e.what());
+            }
             if (!pedido.baixar) {
                 std::ifstream entrada(arquivo, std::ios::binary);
                 std::ostringstream bytes;

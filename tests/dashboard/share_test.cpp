@@ -11,6 +11,7 @@
 
 #include "dashboard/share_mail.hpp"
 #include "dashboard/share_pdf.hpp"
+#include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 
 namespace vbi {
@@ -143,6 +144,43 @@ TEST(ShareRecipients, FoundIgnoringCaseAmongUsersWhoCanLogInWithTheTextBound) {
         {"' OR '1'='1", {}},
     };
     for (const auto& [texto, esperado] : casos) EXPECT_EQ(dashboard::buscaDestinatarios(database.db(), texto), esperado) << texto;
+}
+
+TEST(ShareMail, OneCopyPerRecipientWithThePdfAndTheLinkAndAFailureIsRaised) {
+    test::TestDatabase database("compartilha_envio");
+    test::preparaUsuariosDemo(database);
+    const test::TestCertificate certificate("127.0.0.1");
+    test::SmtpServer smtp({.implicitTls = true, .user = "bi", .password = "senha-smtp-44"}, &certificate);
+    for (const auto& [chave, valor] : {std::pair<std::string, std::string>{"EMAIL_NOTIFICACAO_EMAIL", "bi@cerradoverde.example.com"},
+                                       {"SMTP_NOTIFICACAO_EMAIL", smtp.host()},
+                                       {"PORT_NOTIFICACAO_EMAIL", std::to_string(smtp.port())},
+                                       {"USER_NOTIFICACAO_EMAIL", "bi"},
+                                       {"SENHA_NOTIFICACAO_EMAIL", "senha-smtp-44"}})
+        database.exec("UPDATE PARAMETROS_BI SET VALOR = '" + valor + "' WHERE DESCRICAO = '" + chave + "'");
+    const notifications::SegurancaEmail seguranca{certificate.cert.string(), true};
+    const std::vector<std::string> destinatarios = {"ana@example.com", "rodrigo@example.com", "carlos@example.com"};
+    const dashboard::EnvioCompartilhado envio{"Produção da semana", "<p>Bom dia</p>", "http://bi.example.com/?iddashboard=7",
+                                              destinatarios, leArquivo(kFixtures / "captura.png")};
+    dashboard::enviaCompartilhado(database.db(), seguranca, envio);
+    const std::vector<nlohmann::json> mensagens = smtp.messages(3);
+    ASSERT_EQ(mensagens.size(), 3u);
+    for (size_t i = 0; i < mensagens.size(); ++i) {
+        EXPECT_EQ(mensagens[i]["rcpt_tos"], nlohmann::json::array({destinatarios[i]}));
+        EXPECT_EQ(mensagens[i]["subject"], "Produção da semana");
+        EXPECT_NE(mensagens[i]["from"].get<std::string>().find("VeltrimaxBI"), std::string::npos);
+        EXPECT_EQ(mensagens[i]["html"], "<p>Bom dia</p><p><a href=\"http://bi.example.com/?iddashboard=7\">Abrir o dashboard no VeltrimaxBI</a></p>");
+        EXPECT_EQ(mensagens[i]["attachments"], nlohmann::json::parse(R"([["Dashboard.pdf", "application/pdf", 8725]])"));
+    }
+
+    // The server refuses the login: the error says so and nothing more is sent.
+    database.exec("UPDATE PARAMETROS_BI SET VALOR = 'errada' WHERE DESCRICAO = 'SENHA_NOTIFICACAO_EMAIL'");
+    try {
+        dashboard::enviaCompartilhado(database.db(), seguranca, envio);
+        ADD_FAILURE() << "sent with a wrong password";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro na rotina de email:", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(smtp.messages(4, 1).size(), 3u);
 }
 
 }  // namespace
