@@ -5,6 +5,7 @@
 
 #include "dashboard/dashboard_view_layout.hpp"
 #include "dashboard/dashboard_view_strip.hpp"
+#include "dashboard/screen_call.hpp"
 #include "database/error.hpp"
 #include "database/query.hpp"
 #include "web/context.hpp"
@@ -29,6 +30,12 @@ TfmDashboard::TfmDashboard() {
     on("removerFiltro", &TfmDashboard::removerFiltro);
     on("filtroAlterado", &TfmDashboard::filtroAlterado);
     on("salvaFiltro", &TfmDashboard::salvaFiltro);
+    on("compartilhar", &TfmDashboard::compartilhar);
+    on("buscaDestinatario", &TfmDashboard::buscaDestinatario);
+    on("escolheDestinatario", &TfmDashboard::escolheDestinatario);
+    on("limparDestinatarios", &TfmDashboard::limparDestinatarios);
+    on("compartilharPede", &TfmDashboard::compartilharPede);
+    on("enviaImagem", &TfmDashboard::enviaImagem);
 }
 
 std::vector<web::Library> TfmDashboard::libraries() const {
@@ -117,6 +124,7 @@ std::string TfmDashboard::render(web::Context&) {
     data.set("controles", erro_.empty() ? painel_.html() : std::string());
     data.set("faixa", faixaFiltros(id() + "-faixa", {}));
     data.set("salvosId", id() + "-salvos");
+    data.set("compartilhar", erro_.empty() ? compartilhar_.html(id()) : std::string());
     data.set("idJson", web::scriptJson(id()));
     data.set("config", web::scriptJson({{"intervalo", erro_.empty() ? intervaloAtualizacao(timerMinutos_) : 0}}));
     return web::renderTemplate("dashboard/dashboard_view", data);
@@ -320,9 +328,32 @@ void TfmDashboard::enviaSalvos(web::Context& ctx) {
     ctx.browser().replace(id() + "-salvos", web::renderTemplate("dashboard/dashboard_view_saved", data));
 }
 
+void TfmDashboard::compartilhar(web::Context& ctx, const web::Event&) {
+    if (erro_.empty()) compartilhar_.abre(ctx, compartilhado());
+}
+
+void TfmDashboard::buscaDestinatario(web::Context& ctx, const web::Event& e) {
+    if (erro_.empty()) compartilhar_.busca(ctx, compartilhado(), e);
+}
+
+void TfmDashboard::escolheDestinatario(web::Context& ctx, const web::Event& e) {
+    if (erro_.empty()) compartilhar_.escolhe(ctx, compartilhado(), e);
+}
+
+void TfmDashboard::limparDestinatarios(web::Context& ctx, const web::Event&) {
+    if (erro_.empty()) compartilhar_.limpa(ctx, compartilhado());
+}
+
+void TfmDashboard::compartilharPede(web::Context& ctx, const web::Event& e) {
+    if (erro_.empty()) compartilhar_.pede(ctx, compartilhado(), e);
+}
+
+void TfmDashboard::enviaImagem(web::Context& ctx, const web::Event& e) {
+    if (erro_.empty()) compartilhar_.recebeImagem(ctx, compartilhado(), e);
+}
+
 void TfmDashboard::chama(web::Context& ctx, const std::string& funcao, const std::string& argumento) {
-    ctx.browser().script("vbi.telas[" + web::scriptJson(id()) + "] && vbi.telas[" + web::scriptJson(id()) + "]." + funcao + "(" +
-                         argumento + ");");
+    chamaTela(ctx, id(), funcao, argumento);
 }
 
 VBI_REGISTER_SCREEN(TfmDashboard);

@@ -11,6 +11,7 @@
 
 #include "dashboard/dashboard_view_saved.hpp"
 #include "dashboard/filter_panel.hpp"
+#include "dashboard/share_panel.hpp"
 #include "web/screen.hpp"
 #include "widgets/widget_host.hpp"
 
@@ -42,6 +43,13 @@ private:
     void removerFiltro(web::Context& ctx, const web::Event& e);
     void filtroAlterado(web::Context& ctx, const web::Event& e);
     void salvaFiltro(web::Context& ctx, const web::Event& e);
+    void compartilhar(web::Context& ctx, const web::Event& e);
+    void buscaDestinatario(web::Context& ctx, const web::Event& e);
+    void escolheDestinatario(web::Context& ctx, const web::Event& e);
+    void limparDestinatarios(web::Context& ctx, const web::Event& e);
+    void compartilharPede(web::Context& ctx, const web::Event& e);
+    void enviaImagem(web::Context& ctx, const web::Event& e);
+    DashboardCompartilhado compartilhado() const { return {id(), idDashboard_, titulo_, resumo_}; }
 
     // Builds the widgets at their places, none run yet. Throws what the page reports.
     void criaWidgets(web::Context& ctx);
@@ -69,6 +77,7 @@ private:
     std::vector<ConjuntoSalvo> salvos_;
     std::string salvoSelecionado_;
     std::string resumo_;
+    PainelCompartilhar compartilhar_;
 };
 
 }  // namespace vbi::dashboard

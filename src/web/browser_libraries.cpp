@@ -23,6 +23,7 @@ const std::map<Library, Definition>& definitions() {
         {Library::Circle, {{Library::JQuery}, {"/files/js/widget_circle.min.js"}}},
         {Library::Badge, {{}, {"/files/js/BadgeText.js"}}},
         {Library::Capture, {{}, {"/files/js/html2canvas.js"}}},
+        {Library::HtmlEditor, {{}, {"/files/vendor/quill/dist/quill.snow.css", "/files/vendor/quill/dist/quill.js"}}},
         {Library::MobileMenu, {{}, {"/files/css/menuMobile.css"}}},
         {Library::Grid,
          {{},

@@ -19,6 +19,7 @@ enum class Library {
     Circle,           // widget_circle.min.js, the circle-progress plug-in
     Badge,            // BadgeText.js, the badge on the phone's bell
     Capture,          // html2canvas.js, the capture of a dashboard for sharing
+    HtmlEditor,       // Quill: rich-text editing of an e-mail's body
     MobileMenu,       // menuMobile.css
     Grid,             // Tabulator and vbi.grid (every grid goes through it)
     Combo,            // Tom Select

@@ -52,6 +52,13 @@ class Handler:
         }
         n = next(self.counter)
         path = os.path.join(self.outdir, "%04d.json" % n)
+        # Each attachment's bytes beside the record, for tests that read them back.
+        record["attachment_files"] = []
+        for i, a in enumerate(message.iter_attachments()):
+            saved = os.path.join(self.outdir, "%04d-%d.bin" % (n, i))
+            with open(saved, "wb") as f:
+                f.write(a.get_content())
+            record["attachment_files"].append(saved)
         with open(path + ".tmp", "w") as f:
             json.dump(record, f)
         os.rename(path + ".tmp", path)

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
 #include <vector>
 
 #include "dashboard/dashboard_view_fixture.hpp"
@@ -80,8 +83,9 @@ protected:
 
     // Runs tests/web/browser/<script> <server url> <arguments> [screenshot folder]
     // against the real server on `database`; fails the test when the script fails.
+    // `depois` looks at the server (its folder) once the script has ended, before the server stops.
     static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments,
-                          const std::string& moreSettings = "") {
+                          const std::string& moreSettings = "", const std::function<void(const test::ServerProcess&)>& depois = {}) {
         const db::ConnectionSettings s = database.settings();
         const int port = test::freePort();
         test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + moreSettings, port);
@@ -90,6 +94,7 @@ protected:
         const CommandRun run = runCommand("node " + (std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser" / script).string() +
                                           " http://127.0.0.1:" + std::to_string(port) + "/ " + arguments + " " + (shots ? shots : ""));
         ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+        if (depois) depois(server);
     }
 };
 
@@ -335,6 +340,55 @@ TEST_F(Browser, AManagerSavesADefaultFilterSetOnADemoDashboardAndFindsItAppliedW
     test::carregaDashboardsDemo(database);
     runScript("saved_filter.mjs", database, "MARIANA mariana123");
     EXPECT_EQ(database.db().open("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE PADRAO = 1").front()[0].asInt(), 1);
+}
+
+TEST_F(Browser, AManagerSharesADemoDashboardWithThreeColleaguesAsAPdfByEmailAndLeavesNothingBehind) {
+    test::TestDatabase database("browser_compartilha");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    const test::TestCertificate certificate("127.0.0.1");
+    test::SmtpServer smtp({.implicitTls = true, .user = "bi", .password = "senha-smtp-31"}, &certificate);
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"EMAIL_NOTIFICACAO_EMAIL", "bi@cerradoverde.example.com"},
+                                     {"SMTP_NOTIFICACAO_EMAIL", smtp.host()},
+                                     {"PORT_NOTIFICACAO_EMAIL", std::to_string(smtp.port())},
+                                     {"USER_NOTIFICACAO_EMAIL", "bi"},
+                                     {"SENHA_NOTIFICACAO_EMAIL", "senha-smtp-31"}})
+        database.exec("UPDATE PARAMETROS_BI SET VALOR = '" + value + "' WHERE DESCRICAO = '" + key + "'");
+    std::vector<std::string> sobras;
+    runScript("share.mjs", database, "MARIANA mariana123 Produção ana. rodrigo.souza carlos.", "\nSmtpArquivoCA=" + certificate.cert.string() + "\n",
+              [&](const test::ServerProcess& server) {
+                  if (!std::filesystem::exists(server.folder() / "temp")) return;
+                  for (const auto& f : std::filesystem::directory_iterator(server.folder() / "temp")) sobras.push_back(f.path().string());
+              });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(sobras, std::vector<std::string>{});
+    EXPECT_EQ(database.db().open(db::Query("SELECT COUNT(*) AS N FROM DASHCOMPARTILHA")).front()["N"].str(), "0");
+
+    const std::vector<nlohmann::json> messages = smtp.messages(3);
+    ASSERT_EQ(messages.size(), 3u);
+    std::set<std::string> destinatarios;
+    for (const nlohmann::json& m : messages) {
+        ASSERT_EQ(m["rcpt_tos"].size(), 1u) << m.dump();
+        destinatarios.insert(m["rcpt_tos"][0].get<std::string>());
+        EXPECT_EQ(m["subject"], "Painel de produção da semana");
+        EXPECT_NE(m["from"].get<std::string>().find("VeltrimaxBI"), std::string::npos) << m["from"];
+        EXPECT_EQ(m["html_charset"], "utf-8");
+        EXPECT_NE(m["html"].get<std::string>().find("Bom dia, segue o painel de produção."), std::string::npos) << m["html"];
+        EXPECT_NE(m["html"].get<std::string>().find("?iddashboard="), std::string::npos) << m["html"];
+        ASSERT_EQ(m["attachments"].size(), 1u);
+        EXPECT_EQ(m["attachments"][0][0], "Dashboard.pdf");
+        EXPECT_EQ(m["attachments"][0][1], "application/pdf");
+        const std::string pdf = m["attachment_files"][0];
+        const CommandRun info = runCommand("pdfinfo '" + pdf + "'");
+        EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages: +1\n"))) << info.output;
+        EXPECT_TRUE(std::regex_search(info.output, std::regex("Page size: +841.89 x 595.276 pts \\(A4\\)"))) << info.output;
+        const CommandRun texto = runCommand("pdftotext -layout '" + pdf + "' -");
+        for (const char* esperado : {"VeltrimaxBI", "Produção", "Filtro(s) ativos: ", "Desenvolvido por Veltrimax - Inteligência em agronegócio."})
+            EXPECT_NE(texto.output.find(esperado), std::string::npos) << esperado << "\n" << texto.output;
+    }
+    EXPECT_EQ(destinatarios, (std::set<std::string>{"ana.ferreira@cerradoverde.example.com", "rodrigo.souza@cerradoverde.example.com",
+                                                    "carlos.martins@cerradoverde.example.com"}));
 }
 
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
