@@ -39,6 +39,7 @@ private:
     void filtroSalvo(web::Context& ctx, const web::Event& e);
     void removerFiltro(web::Context& ctx, const web::Event& e);
     void filtroAlterado(web::Context& ctx, const web::Event& e);
+    void exportar(web::Context& ctx, const web::Event& e);
 
     // Builds the widgets at their places, none run yet. Throws what the page reports.
     void criaWidgets(web::Context& ctx);

@@ -77,7 +77,9 @@ public:
     // driven directly, as in tests of one layer) both run here, one after the other.
     void emSegundoPlano(const std::string& telaId, Trabalho trabalho);
 
-    // Makes the browser download the file under the given name.
+    // Makes the browser download the file under the given name. The file is a
+    // temp file the session now owns: it is removed after the download, or
+    // with the session.
     void offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType);
 
     // Ends the web session once this request is answered; the browser then

@@ -2,10 +2,14 @@
 // against the real server binary on a database of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <vector>
+#include <unistd.h>
 
 #include "dashboard/dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
@@ -80,8 +84,10 @@ protected:
 
     // Runs tests/web/browser/<script> <server url> <arguments> [screenshot folder]
     // against the real server on `database`; fails the test when the script fails.
+    // `afterwards` looks at the server's folder while it still runs.
     static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments,
-                          const std::string& moreSettings = "") {
+                          const std::string& moreSettings = "",
+                          const std::function<void(const test::ServerProcess&)>& afterwards = {}) {
         const db::ConnectionSettings s = database.settings();
         const int port = test::freePort();
         test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + moreSettings, port);
@@ -90,6 +96,7 @@ protected:
         const CommandRun run = runCommand("node " + (std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser" / script).string() +
                                           " http://127.0.0.1:" + std::to_string(port) + "/ " + arguments + " " + (shots ? shots : ""));
         ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
+        if (afterwards) afterwards(server);
     }
 };
 
@@ -326,6 +333,43 @@ TEST_F(Browser, AManagerOpensEachDemoDashboardFromTheMenuWithEveryWidgetLoaded) 
     test::carregaIndicadoresDemo(database);
     test::carregaDashboardsDemo(database);
     runScript("dashboard_demo.mjs", database, "MARIANA mariana123");
+}
+
+TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealReadersOpen) {
+    test::TestDatabase database("browser_dashboard_export");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("vbi-downloads-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    runScript("dashboard_export.mjs", database, "MARIANA mariana123 " + pasta.string(), "",
+              [](const test::ServerProcess& server) {
+                  const std::filesystem::path temp = server.folder() / "temp";
+                  EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp))
+                      << "every downloaded file leaves the temp folder";
+              });
+    std::vector<std::string> nomes;
+    for (const auto& arquivo : std::filesystem::directory_iterator(pasta)) {
+        nomes.push_back(arquivo.path().extension().string());
+        const CommandRun lido = runCommand("/usr/bin/python3 " VBI_SOURCE_DIR "/tests/dashboard/read_sheet.py '" +
+                                           arquivo.path().string() + "'");
+        ASSERT_EQ(lido.status, 0) << lido.output;
+        const nlohmann::json folha = nlohmann::json::parse(lido.output);
+        const bool xlsx = arquivo.path().extension() == ".xlsx";
+        // The .xlsx opens with the widget's title; then the header, then rows holding numbers.
+        if (xlsx) EXPECT_EQ(folha[0]["cells"][0][1], arquivo.path().stem().string());
+        const size_t cabecalho = xlsx ? 1 : 0;
+        ASSERT_GT(folha.size(), cabecalho + 1) << arquivo.path();
+        for (const auto& celula : folha[cabecalho]["cells"]) EXPECT_EQ(celula[0], "text") << arquivo.path();
+        bool numero = false;
+        for (const auto& celula : folha[cabecalho + 1]["cells"])
+            numero = numero || celula[0] == "number" || celula[0] == "int" || celula[0] == "float";
+        EXPECT_TRUE(numero) << arquivo.path() << " " << folha[cabecalho + 1].dump();
+    }
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{".xls", ".xlsx", ".xlsx"}));
+    std::filesystem::remove_all(pasta);
 }
 
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
