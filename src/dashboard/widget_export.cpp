@@ -21,6 +21,23 @@ std::filesystem::path arquivoTemporario(web::Context& ctx, const char* extensao)
     return pasta / ("planilha-" + web::randomToken() + extensao);
 }
 
+// A table as its grid shows it: its columns under their titles, its groups and totals.
+TotaisPlanilha comoTabela(const widgets::TTableBI& tabela, const db::ResultSet& linhas, std::vector<ColunaExportada>& colunas) {
+    const widgets::TTableBI::Apresentacao a = tabela.apresentacao();
+    const std::vector<ColunaExportada> todas = colunasDasLinhas(linhas);
+    TotaisPlanilha totais{.colunaGrupo = a.colunaGrupo, .totalGrupo = a.totalGrupo, .totalGeral = a.totalGeral};
+    colunas.clear();
+    for (const widgets::TTableBI::ColunaMostrada& c : a.colunas) {
+        if (c.indice < 0) continue;  // a column the query no longer returns shows empty
+        ColunaExportada coluna = todas[static_cast<size_t>(c.indice)];
+        coluna.titulo = c.titulo;
+        colunas.push_back(std::move(coluna));
+        totais.soma.push_back(c.soma);
+        totais.tipoTotal.push_back(c.tipoTotal);
+    }
+    return totais;
+}
+
 }  // namespace
 
 Planilha planilhaPedida(const std::string& formato) {
@@ -38,15 +55,17 @@ void exportaWidget(web::Context& ctx, const widgets::WidgetHost& host, const std
         return;
     }
     const db::ResultSet& linhas = query->linhas();
-    const std::vector<ColunaExportada> colunas = colunasDasLinhas(linhas);
+    std::vector<ColunaExportada> colunas = colunasDasLinhas(linhas);
+    TotaisPlanilha totais;
+    if (const auto* tabela = dynamic_cast<const widgets::TTableBI*>(widget)) totais = comoTabela(*tabela, linhas, colunas);
     const std::string titulo = widget->titulo.empty() ? "Planilha" : widget->titulo;
-    const bool xlsx = planilha == Planilha::Xlsx || std::string_view(widget->tipo()) == "table";
+    const bool xlsx = planilha == Planilha::Xlsx || dynamic_cast<const widgets::TTableBI*>(widget);
 
     std::string erro;
     std::filesystem::path arquivo;
     if (xlsx) {
         arquivo = arquivoTemporario(ctx, ".xlsx");
-        if (!escreveXlsx(arquivo, titulo, linhas, colunas, erro)) arquivo.clear();
+        if (!escreveXlsx(arquivo, titulo, linhas, colunas, erro, totais)) arquivo.clear();
     } else {
         TDataSetToExcel escritor(arquivoTemporario(ctx, ".xls"));
         escritor.Grid(linhas, colunas);

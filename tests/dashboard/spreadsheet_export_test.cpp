@@ -228,5 +228,56 @@ TEST_F(SpreadsheetExport, XlsxHoldsTitleHeaderNumbersAndDates) {
     EXPECT_EQ(folha[2]["cells"], esperado);
 }
 
+TEST_F(SpreadsheetExport, XlsxOfATableHasItsGroupsAsOutlineLevelsAndItsTotals) {
+    const db::ResultSet linhas = abre(
+        "SELECT * FROM (VALUES ('Sul', 'a', 1, 1.25), ('Norte', 'b', 2, 0.1), ('Sul', 'c', 3, 0.2)) V(REGIAO, NOME, QTD, PESO)");
+    std::vector<ColunaExportada> colunas = colunasDasLinhas(linhas);
+    struct Caso {
+        const char* nome;
+        TotaisPlanilha totais;
+        std::vector<std::pair<int, json>> linhas;  // outline level, cells from the first data row on
+    };
+    const json vazio = {"empty", "", ""};
+    const std::vector<Caso> casos = {
+        {"groups with subtotals and a grand total that counts one column",
+         {.colunaGrupo = 0, .totalGrupo = true, .totalGeral = true, .soma = {false, false, true, true},
+          .tipoTotal = {"", "", "CONTADOR", "SOMA"}},
+         {{0, {{"text", "Sul", "General"}, vazio, vazio, vazio}},
+          {1, {{"text", "Sul", "General"}, {"text", "a", "General"}, {"int", 1, "0"}, {"float", 1.25, "#,##0.0000"}}},
+          {1, {{"text", "Sul", "General"}, {"text", "c", "General"}, {"int", 3, "0"}, {"float", 0.2, "#,##0.0000"}}},
+          {0, {{"text", "Subtotal", "General"}, vazio, {"int", 4, "0"}, {"float", 1.45, "#,##0.0000"}}},
+          {0, {{"text", "Norte", "General"}, vazio, vazio, vazio}},
+          {1, {{"text", "Norte", "General"}, {"text", "b", "General"}, {"int", 2, "0"}, {"float", 0.1, "#,##0.0000"}}},
+          {0, {{"text", "Subtotal", "General"}, vazio, {"int", 2, "0"}, {"float", 0.1, "#,##0.0000"}}},
+          {0, {{"text", "Total", "General"}, vazio, {"int", 3, "0"}, {"float", 1.55, "#,##0.0000"}}}}},
+        {"no groups, an average as the grand total",
+         {.totalGeral = true, .soma = {false, false, true, false}, .tipoTotal = {"", "", "MEDIA", ""}},
+         {{0, {{"text", "Sul", "General"}, {"text", "a", "General"}, {"int", 1, "0"}, {"float", 1.25, "#,##0.0000"}}},
+          {0, {{"text", "Norte", "General"}, {"text", "b", "General"}, {"int", 2, "0"}, {"float", 0.1, "#,##0.0000"}}},
+          {0, {{"text", "Sul", "General"}, {"text", "c", "General"}, {"int", 3, "0"}, {"float", 0.2, "#,##0.0000"}}},
+          {0, {{"text", "Total", "General"}, vazio, {"int", 2, "0"}, vazio}}}},
+    };
+    for (const Caso& c : casos) {
+        const fs::path arquivo = pasta_ / "tabela.xlsx";
+        std::string erro;
+        ASSERT_TRUE(escreveXlsx(arquivo, "Carteira", linhas, colunas, erro, c.totais)) << erro;
+        const json folha = le(arquivo);
+        ASSERT_EQ(folha.size(), c.linhas.size() + 2) << c.nome << folha.dump();
+        for (size_t i = 0; i < c.linhas.size(); ++i) {
+            EXPECT_EQ(folha[i + 2]["level"], c.linhas[i].first) << c.nome << " row " << i;
+            const json& celulas = folha[i + 2]["cells"];
+            for (size_t k = 0; k < celulas.size(); ++k) {
+                const json& esperado = c.linhas[i].second[k];
+                EXPECT_EQ(celulas[k][0], esperado[0]) << c.nome << " row " << i << " col " << k;
+                if (esperado[1].is_number_float())
+                    EXPECT_NEAR(celulas[k][1].get<double>(), esperado[1].get<double>(), 1e-9) << c.nome << " row " << i;
+                else
+                    EXPECT_EQ(celulas[k][1], esperado[1]) << c.nome << " row " << i << " col " << k;
+                EXPECT_EQ(celulas[k][2], esperado[2]) << c.nome << " row " << i << " col " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vbi::dashboard::test

@@ -363,9 +363,15 @@ TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealRe
         ASSERT_GT(folha.size(), cabecalho + 1) << arquivo.path();
         for (const auto& celula : folha[cabecalho]["cells"]) EXPECT_EQ(celula[0], "text") << arquivo.path();
         bool numero = false;
-        for (const auto& celula : folha[cabecalho + 1]["cells"])
-            numero = numero || celula[0] == "number" || celula[0] == "int" || celula[0] == "float";
-        EXPECT_TRUE(numero) << arquivo.path() << " " << folha[cabecalho + 1].dump();
+        int nivel = 0;
+        for (size_t r = cabecalho + 1; r < folha.size(); ++r) {
+            nivel = std::max(nivel, folha[r]["level"].get<int>());
+            for (const auto& celula : folha[r]["cells"])
+                numero = numero || celula[0] == "number" || celula[0] == "int" || celula[0] == "float";
+        }
+        EXPECT_TRUE(numero) << arquivo.path();
+        // The demo's client table is grouped by region: its rows sit one outline level down.
+        if (arquivo.path().stem() == "Carteira de clientes por região") EXPECT_EQ(nivel, 1);
     }
     std::sort(nomes.begin(), nomes.end());
     EXPECT_EQ(nomes, (std::vector<std::string>{".xls", ".xlsx", ".xlsx"}));
