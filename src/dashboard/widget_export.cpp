@@ -61,22 +61,30 @@ void exportaWidget(web::Context& ctx, const widgets::WidgetHost& host, const std
     const std::string titulo = widget->titulo.empty() ? "Planilha" : widget->titulo;
     const bool xlsx = planilha == Planilha::Xlsx || dynamic_cast<const widgets::TTableBI*>(widget);
 
-    std::string erro;
-    std::filesystem::path arquivo;
-    if (xlsx) {
-        arquivo = arquivoTemporario(ctx, ".xlsx");
-        if (!escreveXlsx(arquivo, titulo, linhas, colunas, erro, totais)) arquivo.clear();
-    } else {
-        TDataSetToExcel escritor(arquivoTemporario(ctx, ".xls"));
-        escritor.Grid(linhas, colunas);
-        if (escritor.WriteFile()) arquivo = escritor.arquivo();
-        else erro = escritor.erro();
-    }
-    if (arquivo.empty()) {
-        ctx.browser().alert(web::AlertKind::Error, "Erro ao exportar planilha: " + erro);
-        return;
-    }
-    ctx.offerDownload(arquivo, titulo + (xlsx ? ".xlsx" : ".xls"), xlsx ? kTipoXlsx : kTipoXls);
+    const std::filesystem::path destino = arquivoTemporario(ctx, xlsx ? ".xlsx" : ".xls");
+    ctx.reserveDownload(destino);
+    // The rows are shared, not copied: a refresh landing meanwhile replaces the
+    // query's rows, not these.
+    ctx.emSegundoPlano(host.screenId(), [linhas = query->linhas(), colunas = std::move(colunas), totais = std::move(totais),
+                                         titulo, xlsx, destino]() -> web::Conclusao {
+        std::string erro;
+        bool escrito = false;
+        if (xlsx) {
+            escrito = escreveXlsx(destino, titulo, linhas, colunas, erro, totais);
+        } else {
+            TDataSetToExcel escritor(destino);
+            escritor.Grid(linhas, colunas);
+            escrito = escritor.WriteFile();
+            erro = escritor.erro();
+        }
+        return [=](web::Context& ctx) {
+            if (!escrito) {
+                ctx.browser().alert(web::AlertKind::Error, "Erro ao exportar planilha: " + erro);
+                return;
+            }
+            ctx.offerDownload(destino, titulo + (xlsx ? ".xlsx" : ".xls"), xlsx ? kTipoXlsx : kTipoXls);
+        };
+    });
 }
 
 }  // namespace vbi::dashboard

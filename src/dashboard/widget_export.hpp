@@ -19,9 +19,10 @@ enum class Planilha {
 // The browser's "formato": "excel" or "xlsx"; anything else is refused.
 Planilha planilhaPedida(const std::string& formato);
 
-// `elementId` must be a widget of `host` (the browser names it); a widget whose
-// query has not answered yet, or a write that fails, is an error alert and no
-// download.
+// `elementId` must be a widget of `host` (the browser names it). The file is
+// written in the background (web::Context::emSegundoPlano) and then offered; a
+// widget whose query has not answered yet, or a write that fails, is an error
+// alert and no download.
 void exportaWidget(web::Context& ctx, const widgets::WidgetHost& host, const std::string& elementId, Planilha planilha);
 
 }  // namespace vbi::dashboard

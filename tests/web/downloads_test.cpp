@@ -1,9 +1,13 @@
-// The Content-Disposition every download carries: accents kept for current
-// browsers, a plain fallback for old ones, and never a folder, quote or line
-// break from a title.
+// Downloads: the Content-Disposition every one carries (accents kept for
+// current browsers, a plain fallback for old ones, never a folder, quote or
+// line break from a title), and temp files that go with their session.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 #include "web/download_name.hpp"
+#include "web/session.hpp"
 
 namespace vbi::web {
 namespace {
@@ -23,6 +27,19 @@ TEST(DownloadName, EncodesAnyTitleSafely) {
         {"", R"(attachment; filename="arquivo"; filename*=UTF-8''arquivo)"},
     };
     for (const Caso& c : casos) EXPECT_EQ(contentDisposition(c.titulo), c.esperado) << c.titulo;
+}
+
+TEST(Downloads, FilesNeverFetchedGoWithTheSession) {
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("vbi-downloads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    const std::filesystem::path oferecido = pasta / "oferecido.xls";
+    {
+        auto sessao = std::make_shared<Session>("1", "cookie", "csrf", ClientInfo{});
+        std::ofstream(oferecido) << "x";
+        sessao->downloads["ab12"] = {oferecido, "Vendas.xls", "application/vnd.ms-excel"};
+    }
+    EXPECT_FALSE(std::filesystem::exists(oferecido));
+    std::filesystem::remove_all(pasta);
 }
 
 }  // namespace
