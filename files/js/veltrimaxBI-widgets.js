@@ -96,7 +96,67 @@
     el.dataset.estado = estado;
   }
 
+  // The widget menu of a page (right click on a widget): "Exportar excel" as
+  // each kind exports (a table .xlsx, the others .xls), and ".xlsx" for the
+  // others too. The choice goes to the page's "exportar" event; the menu
+  // leaves with a click anywhere, Escape, or its page.
+  var menu = null;
+  function closeMenu() {
+    if (!menu) return;
+    menu.el.remove();
+    document.removeEventListener('pointerdown', menu.outside, true);
+    document.removeEventListener('keydown', menu.key, true);
+    menu = null;
+  }
+  function openMenu(ev, w) {
+    closeMenu();
+    var el = document.createElement('div');
+    el.className = 'vbi-widget-menu dropdown-menu show';
+    el.setAttribute('role', 'menu');
+    var itens = [['excel', 'Exportar excel']];
+    if (w.kind !== 'table') itens.push(['xlsx', 'Exportar excel (.xlsx)']);
+    itens.forEach(function (item) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'dropdown-item';
+      b.setAttribute('role', 'menuitem');
+      b.dataset.formato = item[0];
+      b.textContent = item[1];
+      el.appendChild(b);
+    });
+    el.style.left = ev.clientX + 'px';
+    el.style.top = ev.clientY + 'px';
+    el.addEventListener('click', function (e) {
+      var b = e.target.closest('[data-formato]');
+      if (!b) return;
+      var formato = b.dataset.formato;
+      closeMenu();
+      vbi.send(w.screen, 'exportar', { widget: w.id, formato: formato });
+    });
+    document.body.appendChild(el);
+    menu = {
+      el: el,
+      screenEl: w.el,
+      outside: function (e) { if (!el.contains(e.target)) closeMenu(); },
+      key: function (e) { if (e.key === 'Escape') closeMenu(); }
+    };
+    document.addEventListener('pointerdown', menu.outside, true);
+    document.addEventListener('keydown', menu.key, true);
+    var first = el.querySelector('button');
+    if (first) first.focus();
+  }
+
   vbi.widgets = {
+    // A page's right click: on a widget inside `root`, the export menu (the
+    // page answers "exportar"). The page listens itself, so that a click
+    // before this library loaded does nothing instead of failing.
+    contextMenu: function (ev, root) {
+      var frame = ev.target.closest('[data-widget]');
+      var w = frame && live[frame.id];
+      if (!w || !root.contains(frame)) return;
+      ev.preventDefault();
+      openMenu(ev, w);
+    },
     define: function (kind, implementation) { kinds[kind] = implementation; },
     command: function (c) {
       if (c.op === 'init') init(c);
@@ -117,6 +177,7 @@
         var el = live[id].el;
         if (root === el || root.contains(el)) dispose(id);
       });
+      if (menu && menu.screenEl && (root === menu.screenEl || root.contains(menu.screenEl))) closeMenu();
     },
     // For tests and tools: the ids of the live widgets, and a widget's own state.
     ids: function () { return Object.keys(live); },

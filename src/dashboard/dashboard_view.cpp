@@ -6,6 +6,7 @@
 #include "dashboard/dashboard_view_layout.hpp"
 #include "dashboard/dashboard_view_strip.hpp"
 #include "dashboard/screen_call.hpp"
+#include "dashboard/widget_export.hpp"
 #include "database/error.hpp"
 #include "database/query.hpp"
 #include "web/context.hpp"
@@ -36,6 +37,7 @@ TfmDashboard::TfmDashboard() {
     on("limparDestinatarios", &TfmDashboard::limparDestinatarios);
     on("compartilharPede", &TfmDashboard::compartilharPede);
     on("enviaImagem", &TfmDashboard::enviaImagem);
+    on("exportar", &TfmDashboard::exportar);
 }
 
 std::vector<web::Library> TfmDashboard::libraries() const {
@@ -197,6 +199,12 @@ void TfmDashboard::widget(web::Context& ctx, const web::Event& e) {
         }
     }
     host_->evento(ctx, e);
+}
+
+// "Exportar excel" of the widget menu.
+void TfmDashboard::exportar(web::Context& ctx, const web::Event& e) {
+    if (!erro_.empty()) return;
+    exportaWidget(ctx, *host_, e.param("widget"), planilhaPedida(e.param("formato")));
 }
 
 void TfmDashboard::filtrar(web::Context& ctx, const web::Event& e) {

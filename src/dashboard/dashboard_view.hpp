@@ -50,6 +50,7 @@ private:
     void compartilharPede(web::Context& ctx, const web::Event& e);
     void enviaImagem(web::Context& ctx, const web::Event& e);
     DashboardCompartilhado compartilhado() const { return {id(), idDashboard_, titulo_, resumo_}; }
+    void exportar(web::Context& ctx, const web::Event& e);
 
     // Builds the widgets at their places, none run yet. Throws what the page reports.
     void criaWidgets(web::Context& ctx);

@@ -56,7 +56,7 @@ ResultSet::ResultSet(pg_result* result) : result_(result, PQclear) {
     columns_.reserve(count);
     for (int i = 0; i < count; ++i)
         columns_.push_back({reportedName(PQfname(result, i)), kindOf(PQftype(result, i), PQfmod(result, i)),
-                            PQftype(result, i)});
+                            PQftype(result, i), PQfmod(result, i), PQftable(result, i)});
     const char* tuples = PQcmdTuples(result);
     affected_ = (tuples && *tuples) ? std::atoll(tuples) : 0;
 }

@@ -20,6 +20,8 @@ struct Column {
     std::string name;       // upper case unless the query quoted a mixed-case alias
     ColumnKind kind;
     unsigned typeOid;
+    int typeModifier = -1;  // the declared size (varchar(n), numeric(p,s)); -1 when none
+    unsigned tableOid = 0;  // the table the column is read from; 0 for an expression
 };
 
 class ResultSet;

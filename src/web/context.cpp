@@ -79,7 +79,13 @@ void Context::emSegundoPlano(const std::string& telaId, Trabalho trabalho) {
     services_.segundoPlano->agenda(std::move(sessao), telaId, std::move(trabalho));
 }
 
+// Reserved under a key no download address can name (addresses are hex).
+static std::string reservation(const std::filesystem::path& file) { return "reserved " + file.string(); }
+
+void Context::reserveDownload(const std::filesystem::path& file) { session_.downloads[reservation(file)] = {file, "", ""}; }
+
 void Context::offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType) {
+    session_.downloads.erase(reservation(file));
     const std::string token = randomToken();
     session_.downloads[token] = {file, fileName, contentType};
     commands_.download("/download/" + token);

@@ -77,8 +77,13 @@ public:
     // driven directly, as in tests of one layer) both run here, one after the other.
     void emSegundoPlano(const std::string& telaId, Trabalho trabalho);
 
-    // Makes the browser download the file under the given name.
+    // Makes the browser download the file under the given name. The file is a
+    // temp file the session now owns: it is removed after the download, or
+    // with the session.
     void offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType);
+    // A temp file being written off the request: the session owns it from now
+    // on, so it goes with the session even if it is never offered.
+    void reserveDownload(const std::filesystem::path& file);
 
     // Ends the web session once this request is answered; the browser then
     // comes back to a fresh login form.

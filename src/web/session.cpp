@@ -10,7 +10,11 @@ Session::Session(std::string sessaoId, std::string cookieToken, std::string csrf
     touch();
 }
 
-Session::~Session() = default;
+// Files offered and never fetched go with the session.
+Session::~Session() {
+    std::error_code ignored;
+    for (const auto& [token, offered] : downloads) std::filesystem::remove(offered.file, ignored);
+}
 
 void Session::touch() {
     lastRequest_ = Clock::now().time_since_epoch().count();

@@ -77,7 +77,8 @@ public:
     void release(const Screen& screen);  // frees it; children are released by the caller first
     std::vector<Screen*> screens() const;
 
-    // Files offered for download, by their one-time token.
+    // Files offered for download, by their one-time token: temp files, removed
+    // once downloaded or when the session ends.
     struct Download {
         std::filesystem::path file;
         std::string fileName;

@@ -10,6 +10,7 @@
 #include "common/secret_compare.hpp"
 #include "database/error.hpp"
 #include "web/browser_libraries.hpp"
+#include "web/download_name.hpp"
 #include "web/errors.hpp"
 #include "web/signed_token.hpp"
 #include "web/platform.hpp"
@@ -383,10 +384,12 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
     }
     std::ostringstream data;
     data << in.rdbuf();
+    in.close();
+    // The token was for one download: the file goes with it.
+    std::error_code ignored;
+    std::filesystem::remove(offered.file, ignored);
     res.set_content(data.str(), offered.contentType.c_str());
-    std::string fileName = offered.fileName;
-    std::erase_if(fileName, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
-    res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+    res.set_header("Content-Disposition", contentDisposition(offered.fileName));
 }
 
 // Sent by the page as it goes away (navigator.sendBeacon, which cannot set

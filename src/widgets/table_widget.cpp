@@ -116,13 +116,28 @@ std::string TTableBI::estilo(const Coluna& coluna, const db::Field& valor, const
     return (negrito ? "b" : "") + cor;
 }
 
+TTableBI::Apresentacao TTableBI::apresentacao() const {
+    const db::ResultSet vazio;
+    const db::ResultSet& linhas = query() ? query()->linhas() : vazio;
+    const DefinicaoIndicador& d = definicao();
+    Apresentacao a;
+    a.colunaGrupo = d.ligado("AGRUP_TABELA") ? linhas.columnIndex(d.valor("AGRUP_CAMPO_TABELA")) : -1;
+    a.totalGrupo = a.colunaGrupo >= 0 && d.ligado("TABELA_TOTAL_GRUPO");
+    a.totalGeral = d.ligado("TABELA_TOTAL_GERAL");
+    for (const Coluna& c : colunas_)
+        a.colunas.push_back({linhas.columnIndex(c.campo), campoItem(*c.item, "DESC_CAMPO"), c.soma,
+                             maiusculas(campoItem(*c.item, "TIPO_TOTALIZADOR"))});
+    return a;
+}
+
 std::string TTableBI::dados() const {
     const db::ResultSet vazio;
     const db::ResultSet& linhas = query() ? query()->linhas() : vazio;
     const DefinicaoIndicador& d = definicao();
-    const int colunaGrupo = d.ligado("AGRUP_TABELA") ? linhas.columnIndex(d.valor("AGRUP_CAMPO_TABELA")) : -1;
-    const bool totalGrupo = colunaGrupo >= 0 && d.ligado("TABELA_TOTAL_GRUPO");
-    const bool totalGeral = d.ligado("TABELA_TOTAL_GERAL");
+    const Apresentacao a = apresentacao();
+    const int colunaGrupo = a.colunaGrupo;
+    const bool totalGrupo = a.totalGrupo;
+    const bool totalGeral = a.totalGeral;
 
     std::vector<int> indices;
     for (const Coluna& c : colunas_) indices.push_back(linhas.columnIndex(c.campo));

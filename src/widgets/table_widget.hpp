@@ -31,6 +31,23 @@ public:
     };
     std::optional<Celula> celula(int linha, int coluna) const;
 
+    // What the grid shows, for a spreadsheet of it: its columns over the rows
+    // (`indice` -1 for a column the query no longer returns), the grouping
+    // column and which totals it shows.
+    struct ColunaMostrada {
+        int indice;
+        std::string titulo;
+        bool soma;               // summed in the group and grand totals
+        std::string tipoTotal;   // "SOMA", "CONTADOR" or "MEDIA" for the grand total
+    };
+    struct Apresentacao {
+        std::vector<ColunaMostrada> colunas;
+        int colunaGrupo = -1;
+        bool totalGrupo = false;
+        bool totalGeral = false;
+    };
+    Apresentacao apresentacao() const;
+
 protected:
     std::string miolo() const override;
 

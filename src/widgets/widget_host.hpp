@@ -49,6 +49,7 @@ struct Clique {
 class WidgetHost {
 public:
     explicit WidgetHost(std::string screenId) : screenId_(std::move(screenId)) {}
+    const std::string& screenId() const { return screenId_; }
 
     // Opens one indicator: its items, the page's query for its catalogue query
     // (made, given its parameters' defaults and run when the page has none),

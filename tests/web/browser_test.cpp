@@ -2,6 +2,7 @@
 // against the real server binary on a database of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include <regex>
 #include <set>
 #include <vector>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "dashboard/dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
@@ -389,6 +393,49 @@ TEST_F(Browser, AManagerSharesADemoDashboardWithThreeColleaguesAsAPdfByEmailAndL
     }
     EXPECT_EQ(destinatarios, (std::set<std::string>{"ana.ferreira@cerradoverde.example.com", "rodrigo.souza@cerradoverde.example.com",
                                                     "carlos.martins@cerradoverde.example.com"}));
+}
+
+TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealReadersOpen) {
+    test::TestDatabase database("browser_dashboard_export");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("vbi-downloads-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    runScript("dashboard_export.mjs", database, "MARIANA mariana123 " + pasta.string(), "",
+              [](const test::ServerProcess& server) {
+                  const std::filesystem::path temp = server.folder() / "temp";
+                  EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp))
+                      << "every downloaded file leaves the temp folder";
+              });
+    std::vector<std::string> nomes;
+    for (const auto& arquivo : std::filesystem::directory_iterator(pasta)) {
+        nomes.push_back(arquivo.path().extension().string());
+        const CommandRun lido = runCommand("/usr/bin/python3 " VBI_SOURCE_DIR "/tests/dashboard/read_sheet.py '" +
+                                           arquivo.path().string() + "'");
+        ASSERT_EQ(lido.status, 0) << lido.output;
+        const nlohmann::json folha = nlohmann::json::parse(lido.output);
+        const bool xlsx = arquivo.path().extension() == ".xlsx";
+        // The .xlsx opens with the widget's title; then the header, then rows holding numbers.
+        if (xlsx) EXPECT_EQ(folha[0]["cells"][0][1], arquivo.path().stem().string());
+        const size_t cabecalho = xlsx ? 1 : 0;
+        ASSERT_GT(folha.size(), cabecalho + 1) << arquivo.path();
+        for (const auto& celula : folha[cabecalho]["cells"]) EXPECT_EQ(celula[0], "text") << arquivo.path();
+        bool numero = false;
+        int nivel = 0;
+        for (size_t r = cabecalho + 1; r < folha.size(); ++r) {
+            nivel = std::max(nivel, folha[r]["level"].get<int>());
+            for (const auto& celula : folha[r]["cells"])
+                numero = numero || celula[0] == "number" || celula[0] == "int" || celula[0] == "float";
+        }
+        EXPECT_TRUE(numero) << arquivo.path();
+        // The demo's client table is grouped by region: its rows sit one outline level down.
+        if (arquivo.path().stem() == "Carteira de clientes por região") EXPECT_EQ(nivel, 1);
+    }
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{".xls", ".xlsx", ".xlsx"}));
+    std::filesystem::remove_all(pasta);
 }
 
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
