@@ -75,7 +75,8 @@ void TfmChartDetail::abreNivel(web::Context& ctx, const std::string& coluna, con
     if (alvo->tipo() != "Progress")
         w = nova.host->abreIndicador(ctx, *alvo, {.geometria = {}, .movel = true, .semDados = true});
     chama(ctx, "novaAba", web::scriptJson(nova.id) + "," + web::scriptJson(nova.titulo) + "," +
-                              web::scriptJson(w ? nova.host->moldura(*w) : std::string()));
+                              web::scriptJson(w ? nova.host->moldura(*w) : std::string()) + "," +
+                              (alvo->tipo() == "Grafico" || alvo->tipo() == "Tabela" ? "true" : "false"));
     if (!w) return;
     ctx.browser().hold(id(), kCarregando);
     nova.host->inicia(ctx, *w);

@@ -24,6 +24,20 @@ async function barra(page, id, indice) {
   }, [id, indice]);
 }
 
+// A click once the bar is drawn under the pointer (the chart grows its bars in): ECharts shows the hand
+// over anything that answers a click. The pointer moves by a pixel until it does.
+async function clicaNaBarra(page, p) {
+  for (let i = 0; ; i++) {
+    await page.mouse.move(p.x, p.y + (i % 2));
+    const mao = await page.waitForFunction(([x, y]) => getComputedStyle(document.elementFromPoint(x, y)).cursor === 'pointer',
+      [p.x, p.y + (i % 2)], { timeout: 500 }).then(() => true, () => false);
+    if (mao) break;
+    assert.ok(i < 60, 'the bar never came under the pointer');
+  }
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
 async function carregado(page, id) {
   await page.waitForFunction((i) => vbi.widgets?.ids().includes(i) && vbi.widgets.estado(i) !== 'carregando' && vbi.widgets.state(i), id,
     { timeout: 30000 });
@@ -33,7 +47,7 @@ async function carregado(page, id) {
 const browser = await launch();
 const errors = [];
 try {
-  for (const largura of [1366]) {
+  for (const largura of [1366, 390]) {
     const page = await browser.newPage({ viewport: { width: largura, height: largura > 500 ? 900 : 844 } });
     page.on('pageerror', (e) => errors.push(e.message));
     await login(page, url, user, password);
@@ -46,14 +60,14 @@ try {
     const mensal = await tela.locator('.vbi-widget', { hasText: 'Faturamento e notas por mês' }).getAttribute('id');
     await carregado(page, mensal);
     const mes = await barra(page, mensal, 0);
-    await page.mouse.click(mes.x, mes.y);
+    await clicaNaBarra(page, mes);
 
     const fonte = tela.locator('.vbi-widget', { hasText: 'Faturamento por produto' });
     await fonte.scrollIntoViewIfNeeded();
     const idFonte = await fonte.getAttribute('id');
     await carregado(page, idFonte);
     const produto = await barra(page, idFonte, 0);
-    await page.mouse.click(produto.x, produto.y);
+    await clicaNaBarra(page, produto);
 
     const janela = page.locator('.vbi-window', { hasText: 'Análise detalhada' });
     await janela.waitFor();
@@ -73,7 +87,7 @@ try {
     assert.ok(Math.abs(soma - produto.valor) < 0.01, `${soma} != ${produto.valor} (${produto.categoria})`);
 
     // A click inside the tab opens the next level beside it.
-    await page.mouse.click(clientes.x, clientes.y);
+    await clicaNaBarra(page, clientes);
     await abas.filter({ hasText: 'Carteira de clientes por região' }).waitFor();
     assert.equal(await abas.count(), 2);
     const nivel2 = await janela.locator('[data-painel-aba]:not([hidden]) .vbi-widget').getAttribute('id');
