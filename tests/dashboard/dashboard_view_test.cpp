@@ -209,9 +209,12 @@ TEST_F(DashboardView, OnlyAGrouperCellTheServerSentOpensTheDrillDownWindow) {
         const char* linha;
         const char* coluna;
         bool abre;
+        size_t widgetsNaAba = 1;
     };
     const std::vector<Caso> casos = {
         {"the grouper's cell", "", "0", "0", true},
+        {"a Progress target: its tab and title, nothing in it", "UPDATE CADINDICADOR SET TP_INDICADOR = 'Progress' WHERE ID = 20",
+         "0", "0", true, 0},
         {"another column", "", "0", "1", false},
         {"a row the server did not send", "", "7", "0", false},
         {"a column the server did not send", "", "0", "9", false},
@@ -221,6 +224,7 @@ TEST_F(DashboardView, OnlyAGrouperCellTheServerSentOpensTheDrillDownWindow) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         database_->exec("UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = 20 WHERE ID = 21");
+        database_->exec("UPDATE CADINDICADOR SET TP_INDICADOR = 'Card' WHERE ID = 20");
         database_->exec("UPDATE CADINDICADOR_ITENS SET AGRUPADOR = 1 WHERE ID = 31");
         if (*caso.preparo) database_->exec(caso.preparo);
         session_->values = {};
@@ -254,6 +258,7 @@ TEST_F(DashboardView, OnlyAGrouperCellTheServerSentOpensTheDrillDownWindow) {
         ASSERT_NE(detalhe, nullptr);
         ASSERT_EQ(detalhe->abas().size(), 1u);
         EXPECT_EQ(detalhe->abas().front()->titulo, "Total vendido");
+        EXPECT_EQ(detalhe->abas().front()->host->widgets().size(), caso.widgetsNaAba);
         EXPECT_EQ(estadoJson(detalhe->abas().front()->estado).find("'1'"), std::string::npos);
         EXPECT_NE(estadoJson(detalhe->abas().front()->estado).find("AND ID_REGIAO IN ('Sul')"), std::string::npos);
         auto c = ctx();
