@@ -52,6 +52,19 @@ $q$SELECT C.ID_CLIENTE AS CODIGO,
 ARRAY['CODIGO|Código|inteiro', 'CLIENTE|Cliente|texto', 'SEGMENTO|Segmento|texto', 'REGIAO|Região|texto',
       'NOTAS|Notas fiscais|inteiro', 'VALOR_TOTAL|Valor total (R$)|numero']);
 
+-- A product's clients, for the drill-down from "Faturamento por produto".
+SELECT pg_temp.nova_consulta('Comercial', 'Compradores por item', 0,
+$q$SELECT C.NOME_CLIENTE,
+       SUM(V.VALOR_TOTAL) AS VALOR_TOTAL
+  FROM VENDAS V, PRODUTOS P, CLIENTES C
+ WHERE P.ID_PRODUTO = V.ID_PRODUTO
+   AND C.ID_CLIENTE = V.ID_CLIENTE &CLIENTE &NOME_CLIENTE
+   AND COALESCE(P.NOME_PRODUTO LIKE :PRODUTO, TRUE)
+   AND V.DATA_VENDA >= NVL(TO_DATE(:DATA_INI, 'DD/MM/YYYY'), DATE '2025-01-01')
+   AND V.DATA_VENDA <= NVL(TO_DATE(:DATA_FIM, 'DD/MM/YYYY'), DATE '2026-12-31')
+ GROUP BY C.NOME_CLIENTE
+ ORDER BY 2 DESC$q$,
+ARRAY['NOME_CLIENTE|Cliente|texto', 'VALOR_TOTAL|Valor total (R$)|numero']);
 SELECT pg_temp.nova_consulta('Produção', 'Colheita da última safra', 0,
 $q$SELECT S.DESCRICAO AS SAFRA,
        SUM(CO.PRODUCAO_T) AS PRODUCAO_T,
@@ -311,6 +324,16 @@ SELECT pg_temp.indicador('Andamento da colheita', 'Produção', 'Andamento da co
                          p_percent => 1, p_cor_progress => '$00417A07', p_anima => 1) AS ind \gset
 SELECT pg_temp.item(:ind, 'A', 'SAFRA', 10);
 SELECT pg_temp.item(:ind, 'S', 'COLHIDA_PCT', 10);
+
+-- Drill-down: a product's bar opens its clients, and a client's bar that client's line of the portfolio.
+SELECT pg_temp.indicador('Clientes do produto', 'Comercial', 'Compradores por item', 'Grafico') AS ind \gset
+SELECT pg_temp.item(:ind, 'A', 'NOME_CLIENTE', 10);
+SELECT pg_temp.item(:ind, 'S', 'VALOR_TOTAL', 10, p_tp_grafico => 'Colunas', p_cor => '$00E16941');
+UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = :ind
+ WHERE ID = (SELECT MAX(I.ID) FROM CADINDICADOR I WHERE I.DESCRICAO = 'Faturamento por produto');
+UPDATE CADINDICADOR SET DRILLDOWN = 1,
+       ID_IND_DRILLDOWN = (SELECT MAX(I.ID) FROM CADINDICADOR I WHERE I.DESCRICAO = 'Carteira de clientes por região')
+ WHERE ID = :ind;
 
 -- The analysts and the administrator reach "Indicadores" of the "Cadastros" menu.
 INSERT INTO MENU_OPCOES (ID, ID_MENU, NOME_OPCAO, FORM, FORM_MOBILE, ID_DASHBOARD, ATIVO)

@@ -264,6 +264,7 @@
     var win = backdrop.firstChild;
     win.querySelector('.vbi-window-title').textContent = c.title || '';
     if (c.maximised) win.classList.add('vbi-window-maximised');
+    else if (c.percent) { win.style.width = c.percent + 'vw'; win.style.height = c.percent + 'vh'; }
     else { if (c.width) win.style.width = c.width + 'px'; if (c.height) win.style.height = c.height + 'px'; }
     body.appendChild(backdrop);
     fill(win.querySelector('.vbi-window-body'), c.html);

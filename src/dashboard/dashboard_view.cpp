@@ -5,6 +5,7 @@
 
 #include "dashboard/dashboard_view_layout.hpp"
 #include "dashboard/dashboard_view_strip.hpp"
+#include "dashboard/drill_call.hpp"
 #include "dashboard/screen_call.hpp"
 #include "dashboard/widget_export.hpp"
 #include "database/error.hpp"
@@ -53,6 +54,9 @@ void TfmDashboard::create(web::Context& ctx) {
     host_ = std::make_unique<widgets::WidgetHost>(id());
     host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(estado_, query); };
     host_->aoTerminarExecucoes = [this](web::Context& ctx) { chama(ctx, "atualizado"); };
+    host_->aoClicar = [this](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
+        detalhaClique(ctx, *this, widget, clique, idDashboard_, painel_.filtroDetalhamento());
+    };
     host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
         // No hold mask and no new strip: the card is typed into while the page stays usable.
         textosCards_[card.definicao().id()] = valor;

@@ -2,6 +2,7 @@
 // with the values chosen, as the dashboard view runs them.
 #include <fmt/format.h>
 
+#include "dashboard/drill_call.hpp"
 #include "designers/cria_dashboard.hpp"
 #include "web/errors.hpp"
 #include "web/script_json.hpp"
@@ -17,6 +18,10 @@ void TfmCriaDashboard::criaFiltros(web::Context& ctx) {
     }
     host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) {
         dashboard::PainelFiltros::aplica(painel_->estado(textosDosCards()), query);
+    };
+    // A drill-down from the canvas starts from this dashboard's filters as the panel holds them.
+    host_->aoClicar = [this](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
+        dashboard::detalhaClique(ctx, *this, widget, clique, idDashboard_, painel_->filtroDetalhamento());
     };
     host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
         textosCards_[card.definicao().id()] = valor;

@@ -129,6 +129,7 @@ void TfmCriaIndicador::create(web::Context& ctx) {
     const std::string tipoDaSerie = idSerie_ ? valores_.serie["TP_GRAFICO"] : std::string();
     valores_.tipoGrafico = oferecido(kTiposGrafico, tipoDaSerie) ? tipoDaSerie : std::string();
     preview_ = std::make_unique<PreviewIndicador>(id(), id() + "-preview");
+    preview_->detalhaSobre(*this);
 }
 
 std::string TfmCriaIndicador::render(web::Context& ctx) {

@@ -1,5 +1,6 @@
 #include "designers/indicator_preview.hpp"
 
+#include "dashboard/drill_call.hpp"
 #include "database/error.hpp"
 
 namespace vbi::designers {
@@ -9,6 +10,12 @@ constexpr int kLarguraGrafico = 600;
 constexpr int kAlturaGrafico = 500;
 
 }  // namespace
+
+void PreviewIndicador::detalhaSobre(const web::Screen& tela) {
+    host_.aoClicar = [&tela](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
+        dashboard::detalhaClique(ctx, tela, widget, clique, "", "[]");
+    };
+}
 
 void PreviewIndicador::mostra(web::Context& ctx, const widgets::DefinicaoIndicador& definicao, const std::string& titulo,
                               const std::string& tipoGrafico) {

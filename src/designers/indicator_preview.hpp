@@ -21,6 +21,8 @@ public:
     // that fails leaves the widget drawn without data.
     void mostra(web::Context& ctx, const widgets::DefinicaoIndicador& definicao, const std::string& titulo,
                 const std::string& tipoGrafico);
+    // A click on the preview opens its drill-down over `tela`, with no dashboard and no filters.
+    void detalhaSobre(const web::Screen& tela);
     // The preview widget's events (moves and resizes are not kept).
     void evento(web::Context& ctx, const web::Event& e) { host_.evento(ctx, e); }
     const widgets::WidgetHost& host() const { return host_; }

@@ -60,7 +60,7 @@ void Commands::activateTab(const std::string& screenId) { add({{"cmd", "activate
 
 void Commands::openWindow(const std::string& screenId, const std::string& title, const std::string& html, WindowSize size) {
     add({{"cmd", "openWindow"}, {"screen", screenId}, {"title", title}, {"html", html},
-         {"width", size.width}, {"height", size.height}, {"maximised", size.maximised}});
+         {"width", size.width}, {"height", size.height}, {"maximised", size.maximised}, {"percent", size.percent}});
 }
 
 void Commands::closeScreen(const std::string& screenId) { add({{"cmd", "close"}, {"screen", screenId}}); }

@@ -15,6 +15,7 @@ struct WindowSize {
     int width = 0;   // pixels; ignored when maximised
     int height = 0;
     bool maximised = false;
+    int percent = 0;  // of the browser's window on both sides, centred; instead of the pixels
 };
 
 class Commands {

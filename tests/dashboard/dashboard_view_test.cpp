@@ -5,6 +5,7 @@
 // be read, what closing the page leaves behind, and a set saved through its window.
 #include <gtest/gtest.h>
 
+#include "dashboard/chart_detail.hpp"
 #include "dashboard/dashboard_view.hpp"
 #include "dashboard/dashboard_view_layout.hpp"
 #include "dashboard/dashboard_view_saved.hpp"
@@ -219,6 +220,82 @@ TEST_F(DashboardView, SaveFilterStoresThePanelsCheckedValuesThroughItsWindowAndL
     envia(*session_->screens().back(), "novo", {}, {{"descricao", "Outro padrão"}, {"padrao", "1"}});
     EXPECT_EQ(mensagens(), std::vector<std::string>{"alert: Já existe um filtro padrão cadastrado: Sul"});
     EXPECT_EQ(session_->screens().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vbi::dashboard
+
+namespace vbi::dashboard {
+namespace {
+
+// A click on the table "Vendas por região" (its grouper REGIAO, drilling to the card "Total vendido"):
+// only a grouper cell the server sent, of an indicator whose drill-down is on and whose target still
+// exists, opens the window, with the dashboard's filter state and the clicked value.
+TEST_F(DashboardView, OnlyAGrouperCellTheServerSentOpensTheDrillDownWindow) {
+    struct Caso {
+        const char* nome;
+        const char* preparo;  // SQL run before the page opens
+        const char* linha;
+        const char* coluna;
+        bool abre;
+        size_t widgetsNaAba = 1;
+    };
+    const std::vector<Caso> casos = {
+        {"the grouper's cell", "", "0", "0", true},
+        {"a Progress target: its tab and title, nothing in it", "UPDATE CADINDICADOR SET TP_INDICADOR = 'Progress' WHERE ID = 20",
+         "0", "0", true, 0},
+        {"another column", "", "0", "1", false},
+        {"a row the server did not send", "", "7", "0", false},
+        {"a column the server did not send", "", "0", "9", false},
+        {"drill-down off", "UPDATE CADINDICADOR SET DRILLDOWN = 0 WHERE ID = 21", "0", "0", false},
+        {"the target deleted", "UPDATE CADINDICADOR SET ID_IND_DRILLDOWN = 999 WHERE ID = 21", "0", "0", false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        database_->exec("UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = 20 WHERE ID = 21");
+        database_->exec("UPDATE CADINDICADOR SET TP_INDICADOR = 'Card' WHERE ID = 20");
+        database_->exec("UPDATE CADINDICADOR_ITENS SET AGRUPADOR = 1 WHERE ID = 31");
+        if (*caso.preparo) database_->exec(caso.preparo);
+        session_->values = {};
+        session_->values.UsuarioLogado = test::kAna;
+        TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+        std::string tabela;
+        for (const auto& w : tela.host().widgets())
+            if (w->definicao().id() == "21") tabela = w->elementId();
+        envia(tela, "widget", {{"widget", tabela}, {"evento", "clique"}, {"linha", caso.linha}, {"coluna", caso.coluna}});
+        const web::SessionValues& v = session_->values;
+        const auto janela = std::find_if(comandos.list().begin(), comandos.list().end(),
+                                         [](const nlohmann::json& c) { return c["cmd"] == "openWindow"; });
+        ASSERT_EQ(janela != comandos.list().end(), caso.abre);
+        if (!caso.abre) {
+            EXPECT_EQ(v.IDIndicadorDetalhe, "");
+            auto c = ctx();
+            c.close(tela);
+            continue;
+        }
+        EXPECT_EQ((*janela)["title"], "Análise detalhada");
+        EXPECT_EQ((*janela)["percent"], 80);
+        EXPECT_EQ(v.IDIndicadorDetalhe, "21");
+        EXPECT_EQ(v.NomeParamDetalhe, "REGIAO");
+        EXPECT_EQ(v.ParamFiltroDetalhe, "Sul");  // the default set keeps only the south
+        EXPECT_EQ(v.IDDashboardDetalhe, test::kDashVendas);
+        // The dashboard's state: the list's choice quoted into its CODIGO; the click replaced it the same way.
+        EXPECT_NE(v.FiltroDetalhe.find(R"x("NOME":"REGIAO","VALOR":"AND ID_REGIAO IN ('1')")x"), std::string::npos) << v.FiltroDetalhe;
+        TfmChartDetail* detalhe = nullptr;
+        for (web::Screen* s : session_->screens())
+            if (auto* d = dynamic_cast<TfmChartDetail*>(s)) detalhe = d;
+        ASSERT_NE(detalhe, nullptr);
+        ASSERT_EQ(detalhe->abas().size(), 1u);
+        EXPECT_EQ(detalhe->abas().front()->titulo, "Total vendido");
+        EXPECT_EQ(detalhe->abas().front()->host->widgets().size(), caso.widgetsNaAba);
+        EXPECT_EQ(estadoJson(detalhe->abas().front()->estado).find("'1'"), std::string::npos);
+        EXPECT_NE(estadoJson(detalhe->abas().front()->estado).find("AND ID_REGIAO IN ('Sul')"), std::string::npos);
+        auto c = ctx();
+        c.close(*detalhe);
+        EXPECT_EQ(v.IDIndicadorDetalhe, "");
+        EXPECT_EQ(v.ParamFiltroDetalhe, "");
+        c.close(tela);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/parameters.hpp"
 #include "designer_fixture.hpp"
+#include "dashboard/chart_detail.hpp"
 #include "designers/cria_dashboard.hpp"
 #include "web/errors.hpp"
 
@@ -293,6 +294,39 @@ TEST_F(EditorDeDashboard, AFilterCardRunsTheCanvasQueriesWithItsTextAsAPlainValu
     envia(editor, "widget", {}, {{"widget", cardFiltro}, {"evento", "filtra"}, {"valor", "Soja"}});
     envia(editor, "btnFiltrarClick");
     EXPECT_EQ(linhas(), Textos{"Soja"}) << "the panel applies the card's text too";
+}
+
+
+// A drill-down from the canvas opens over the editor with the dashboard being edited and its filter state in
+// the view's shape: the window then fills the dashboard's macro through its CODIGO.
+TEST_F(EditorDeDashboard, ACanvasClickDrillsDownWithThisDashboardAndItsFilters) {
+    const long long alvo = indicador("Card");
+    const long long tabela = indicador("Tabela");
+    database_->exec("UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = " + std::to_string(alvo) + " WHERE ID = " +
+                    std::to_string(tabela));
+    database_->exec("INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ID_ORDENACAO) VALUES"
+                    " (nextval('SEQUENCIA_ID'), " + std::to_string(tabela) + ", 'PRODUTO', 1, 1, 10),"
+                    " (nextval('SEQUENCIA_ID'), " + std::to_string(tabela) + ", 'VALOR', 1, NULL, 20)");
+    database_->exec("INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO) VALUES"
+                    " (nextval('SEQUENCIA_ID'), " + std::to_string(consulta_) + ", 'PRODUTO', 'Produto', 'TEXTO', 10),"
+                    " (nextval('SEQUENCIA_ID'), " + std::to_string(consulta_) + ", 'VALOR', 'Valor', 'NUMERO', 20)");
+    filtro("PRODUTO", false, "AND PRODUTO = {PRODUTO}");
+    posicionado(tabela, 0, 0, 0);
+    designers::TfmCriaDashboard& editor = abreEditor();
+    ASSERT_EQ(editor.host().widgets().size(), 1u);
+    envia(editor, "widget", {}, {{"widget", editor.host().widgets().front()->elementId()}, {"evento", "clique"},
+                                 {"linha", "0"}, {"coluna", "0"}});
+    const web::SessionValues& v = session_->values;
+    EXPECT_EQ(v.IDDashboardDetalhe, std::to_string(dashboard_));
+    EXPECT_EQ(v.ParamFiltroDetalhe, "Soja");
+    EXPECT_TRUE(nlohmann::json::parse(v.FiltroDetalhe).is_array()) << v.FiltroDetalhe;
+    dashboard::TfmChartDetail* detalhe = nullptr;
+    for (web::Screen* tela : session_->screens())
+        if (auto* d = dynamic_cast<dashboard::TfmChartDetail*>(tela)) detalhe = d;
+    ASSERT_NE(detalhe, nullptr);
+    ASSERT_EQ(detalhe->abas().size(), 1u);
+    const std::string estado = dashboard::estadoJson(detalhe->abas().front()->estado);
+    EXPECT_NE(estado.find("AND PRODUTO = 'Soja'"), std::string::npos) << estado;
 }
 
 }  // namespace

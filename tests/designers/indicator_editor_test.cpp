@@ -234,3 +234,34 @@ TEST_F(EditorDeIndicador, RefusesChoicesTheWindowDidNotOffer) {
 
 }  // namespace
 }  // namespace vbi::test
+
+namespace vbi::test {
+namespace {
+
+// The preview's drill-down opens with no dashboard and no filters: only the clicked value reaches the detail.
+TEST_F(EditorIndicador, APreviewClickDrillsDownWithoutADashboardOrFilters) {
+    database_->exec("UPDATE CADCONSULTA SET QUERY = 'SELECT ''Ana'' AS CLIENTE, 10 AS VALOR FROM DUAL' WHERE ID = " +
+                    std::to_string(consulta_));
+    const long long alvo = novoIndicador("Detalhe do cliente", "Card");
+    item(indicador_, "CLIENTE", "A", 10);
+    item(indicador_, "CLIENTE", "S", 10);
+    item(indicador_, "VALOR", "S", 20);
+    database_->exec("UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = " + std::to_string(alvo) + " WHERE ID = " +
+                    std::to_string(indicador_));
+    web::Screen& editor = abreEditor(indicador_);
+    envia(editor, "btnVisualizarClick");
+    std::string widget;
+    for (const nlohmann::json& c : comandos.list())
+        if (c["cmd"] == "widget" && c["op"] == "init") widget = c["id"];
+    ASSERT_FALSE(widget.empty());
+    envia(editor, "widget", {}, {{"widget", widget}, {"evento", "clique"}, {"linha", "0"}, {"coluna", "0"}});
+    const web::SessionValues& v = session_->values;
+    EXPECT_EQ(v.NomeParamDetalhe, "CLIENTE");
+    EXPECT_EQ(v.ParamFiltroDetalhe, "Ana");
+    EXPECT_EQ(v.IDDashboardDetalhe, "");
+    EXPECT_EQ(v.FiltroDetalhe, "[]");
+    EXPECT_EQ(v.IDIndicadorDetalhe, std::to_string(indicador_));
+}
+
+}  // namespace
+}  // namespace vbi::test

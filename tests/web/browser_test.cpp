@@ -438,6 +438,14 @@ TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealRe
     std::filesystem::remove_all(pasta);
 }
 
+TEST_F(Browser, AManagerDrillsDownTwoLevelsFromADemoChart) {
+    test::TestDatabase database("browser_drill_down");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    runScript("drill_down.mjs", database, "MARIANA mariana123");
+}
+
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
     test::TestDatabase database("browser_home_page");
     test::preparaEmpresaDemo(database);
