@@ -8,7 +8,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/base64.hpp"
 #include "transfer/export_dashboard.hpp"
+#include "transfer/import_dashboard.hpp"
 #include "transfer/zip_file.hpp"
 #include "web/context.hpp"
 #include "web/errors.hpp"
@@ -18,6 +20,9 @@
 namespace vbi::transfer {
 
 namespace {
+
+// A dashboard file is a few hundred kilobytes at most; this leaves room for long query texts.
+constexpr std::size_t kTamanhoMaximoArquivo = 8 * 1024 * 1024;
 
 std::string padrao(const std::string& digitado) { return digitado.empty() ? "%%" : "%" + digitado + "%"; }
 
@@ -51,6 +56,7 @@ std::filesystem::path arquivoTemporario(const std::filesystem::path& pasta, cons
 TfmExportacao::TfmExportacao() {
     on("filtra", &TfmExportacao::filtra);
     on("exporta", &TfmExportacao::exporta);
+    on("importa", &TfmExportacao::importa);
 }
 
 std::string TfmExportacao::render(web::Context& ctx) {
@@ -77,6 +83,7 @@ std::string TfmExportacao::render(web::Context& ctx) {
     data.set("focoDescricao", foco_ == "DESCRICAO");
     data.set("focoCategoria", foco_ == "CATEGORIA");
     data.set("screenId", id());
+    data.set("tamanhoMaximo", std::to_string(kTamanhoMaximoArquivo));
     data.set("idJson", web::scriptJson(id()));
     return web::renderTemplate("transfer/exportacao", data);
 }
@@ -143,6 +150,33 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
             if (!semIndicadores.empty())
                 c.browser().alert(web::AlertKind::Info, "Dashboard sem indicadores, não exportada (ID " + semIndicadores + ").");
             if (!arquivos.empty()) c.offerDownload(caminho, nome, tipo);
+        };
+    });
+}
+
+void TfmExportacao::importa(web::Context& ctx, const web::Event& e) {
+    const std::optional<std::string> bytes = bytesDeBase64(e.param("base64Data"));
+    if (!bytes || bytes->size() > kTamanhoMaximoArquivo) throw web::UserError("Erro na abertura do arquivo !");
+    ctx.emSegundoPlano(id(), [texto = *bytes, usuario = ctx.valores().UsuarioLogado, novoNome = e.param("trocaNome"),
+                              &banco = ctx.db(), telaId = id()]() -> web::Conclusao {
+        std::string mensagem;
+        bool falhou = false;
+        try {
+            const ResultadoImportacao r = importaPainel(banco, usuario, texto, novoNome);
+            if (r.criou) {
+                mensagem = "Dashboard importada: " + r.nomeDashboard + " (ID " + std::to_string(r.idDashboard) +
+                           "). Ela já está no menu Dashboards para você.";
+            } else {
+                mensagem = "Dashboard atualizada.";
+                for (const auto& linha : r.relato) mensagem += "\n" + linha;
+            }
+        } catch (const std::exception& ex) {
+            falhou = true;
+            mensagem = ex.what();
+        }
+        return [=](web::Context& c) {
+            c.browser().alert(falhou ? web::AlertKind::Error : web::AlertKind::Success, mensagem);
+            if (auto* tela = c.session().find(telaId)) c.refresh(*tela);  // the list shows what came in
         };
     });
 }

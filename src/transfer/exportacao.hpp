@@ -16,6 +16,7 @@ public:
 private:
     void filtra(web::Context& ctx, const web::Event& e);
     void exporta(web::Context& ctx, const web::Event& e);
+    void importa(web::Context& ctx, const web::Event& e);
 
     std::string descricao_;  // the typed filters, as typed
     std::string categoria_;
