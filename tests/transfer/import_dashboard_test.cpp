@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "navigation/menu.hpp"
 #include "support/company.hpp"
@@ -78,6 +79,28 @@ TEST_F(ImportDashboard, TwoCopiesAreIndependentAndANewNameGoesToDashboardAndOpti
     EXPECT_EQ(um("SELECT DESCRICAO FROM CADDASHBOARD WHERE ID = " + std::to_string(segunda.idDashboard)), "Vendas Sul");
     EXPECT_EQ(um("SELECT NOME_OPCAO FROM MENU_OPCOES WHERE ID_DASHBOARD = " + std::to_string(segunda.idDashboard)), "Vendas Sul");
     EXPECT_EQ(conta("MENU_OPCOES WHERE ID_DASHBOARD IS NOT NULL"), 2);
+}
+
+TEST_F(ImportDashboard, TwoImportsByOneUserAtOnceEachKeepTheirOwnTranslation) {
+    const std::string texto = arquivo(*origem_, 60, false);
+    std::vector<ResultadoImportacao> r(2);
+    std::vector<std::thread> importacoes;
+    for (int i = 0; i < 2; ++i)
+        importacoes.emplace_back([&, i] { r[i] = importaPainel(destino_->db(), "77", texto, "Cópia " + std::to_string(i)); });
+    for (auto& t : importacoes) t.join();
+    EXPECT_EQ(conta("CADINDICADOR"), 8);
+    // The translation rows are those of one import, the later one: the two took turns.
+    EXPECT_EQ(conta("IMPORTADASH WHERE SEQ_PLA_USUARIO = '77'"), 3 + 1 + 2 + 2 + 4 + 2 + 1 + 3);
+    // Every widget of each copy points at an indicator or filter of that copy's own batch.
+    for (const auto& copia : r) {
+        const std::string d = std::to_string(copia.idDashboard);
+        EXPECT_EQ(um("SELECT COUNT(*) FROM DASHINDICADOR WHERE ID_DASHBOARD = " + d), "3");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM DASHINDICADOR DI, DASHFILTROS DF WHERE DI.IND_FILTRO = 1 AND DF.ID = DI.ID_INDICADOR"
+                     " AND DF.ID_DASHBOARD = DI.ID_DASHBOARD AND DI.ID_DASHBOARD = " + d),
+                  "1");
+    }
+    // And each drill-down stays within its copy: no two copies share a target.
+    EXPECT_EQ(um("SELECT COUNT(DISTINCT ID_IND_DRILLDOWN) FROM CADINDICADOR WHERE ID_IND_DRILLDOWN IS NOT NULL"), "4");
 }
 
 TEST_F(ImportDashboard, AMenuOptionThatCannotBeWrittenDoesNotUndoTheImport) {
