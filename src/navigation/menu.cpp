@@ -1,6 +1,7 @@
 #include "navigation/menu.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "base/text.hpp"
@@ -164,7 +165,11 @@ std::vector<MenuNode> montaMenu(db::Database& db, const std::string& usuarioLoga
     return tree;
 }
 
-void gravaOpcaoDashboard(db::Database& db, const std::string& titulo, const std::string& idDashboard) {
+namespace {
+
+// The option's write with the one statement whose failure is ignored left to the caller.
+void gravaOpcao(db::Executor& db, const std::string& titulo, const std::string& idDashboard,
+                const std::function<void(const db::Query&)>& insereIgnorandoErro) {
     db::Query select(" SELECT * FROM MENU_OPCOES WHERE ID_MENU = 1  AND ID_DASHBOARD = :DASHBOARD");
     select.text("DASHBOARD", idDashboard);
     if (!db.open(select).empty()) {
@@ -182,7 +187,26 @@ void gravaOpcaoDashboard(db::Database& db, const std::string& titulo, const std:
         " VALUES ( :ID , :MENU , :TITULO , :FORM , :FORM_MOBILE , :DASHBOARD , :ATIVO )");
     insert.text("ID", std::to_string(id)).text("MENU", "1").text("TITULO", titulo).text("FORM", "fmDashboard")
         .text("FORM_MOBILE", "fmDashboardMobile").text("DASHBOARD", idDashboard).text("ATIVO", "S");
-    ignoringErrors(db, insert);  // an ID equal to a fixed option's: the dashboard gets its option when saved again
+    insereIgnorandoErro(insert);  // an ID equal to a fixed option's: the dashboard gets its option when saved again
+}
+
+}  // namespace
+
+void gravaOpcaoDashboard(db::Database& db, const std::string& titulo, const std::string& idDashboard) {
+    gravaOpcao(db, titulo, idDashboard, [&](const db::Query& insert) { ignoringErrors(db, insert); });
+}
+
+void gravaOpcaoDashboardNaTransacao(db::Executor& tx, const std::string& titulo, const std::string& idDashboard) {
+    gravaOpcao(tx, titulo, idDashboard, [&](const db::Query& insert) {
+        // A failed statement would abort the whole transaction: only the insert is undone.
+        tx.execute("SAVEPOINT OPCAO_DASHBOARD");
+        try {
+            tx.execute(insert);
+        } catch (const db::DbError&) {
+            tx.execute("ROLLBACK TO SAVEPOINT OPCAO_DASHBOARD");
+        }
+        tx.execute("RELEASE SAVEPOINT OPCAO_DASHBOARD");
+    });
 }
 
 void gravaNomeOpcaoDashboard(db::Database& db, const std::string& idDashboard, const std::string& titulo) {

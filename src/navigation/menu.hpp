@@ -46,6 +46,8 @@ std::vector<MenuNode> montaMenu(db::Database& db, const std::string& usuarioLoga
 // A saved dashboard's option under "Dashboards", renamed or created.
 void gravaNomeOpcaoDashboard(db::Database& db, const std::string& idDashboard, const std::string& titulo);
 void gravaOpcaoDashboard(db::Database& db, const std::string& titulo, const std::string& idDashboard);
+// The same inside a transaction of the caller, which a refused insert does not abort.
+void gravaOpcaoDashboardNaTransacao(db::Executor& tx, const std::string& titulo, const std::string& idDashboard);
 
 // True when the user holds a MENU_ITENS grant for the option.
 bool possuiOpcao(db::Database& db, const std::string& usuario, long long opcao);

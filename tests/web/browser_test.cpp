@@ -462,5 +462,23 @@ TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHome
     runScript("home_page.mjs", database, "MARIANA mariana123");
 }
 
+TEST_F(Browser, ADashboardExportedToItsFileComesBackAsACopyUnderANewName) {
+    test::TestDatabase database("browser_transfer");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    concedeCadastro(database, 110, "Exportação/Importação", "fmExportacao", "ANA");
+    dashboardDemo(database, "Painel exportado", {"Faturamento"}, {"ANA"});
+    const auto pasta = std::filesystem::temp_directory_path() / ("vbi-transfer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    runScript("dashboard_transfer.mjs", database, "ANA ana123 " + pasta.string());
+    std::filesystem::remove_all(pasta);
+    if (HasFatalFailure()) return;
+
+    const auto conta = [&](const std::string& sql) { return database.db().open(sql).front()[0].asInt(); };
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHINDICADOR DI, CADDASHBOARD D WHERE DI.ID_DASHBOARD = D.ID AND D.DESCRICAO = 'Painel importado'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MENU_OPCOES MO, MENU_ITENS MI, USUARIOS U WHERE MI.ID_MENUOPCAO = MO.ID"
+                    " AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO AND U.APELIDO = 'ANA' AND MO.NOME_OPCAO = 'Painel importado'"), 1);
+}
+
 }  // namespace
 }  // namespace vbi
