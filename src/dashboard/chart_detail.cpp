@@ -3,7 +3,9 @@
 #include "dashboard/drill_call.hpp"
 #include "dashboard/drill_merge.hpp"
 #include "dashboard/filter_panel.hpp"
+#include "dashboard/widget_export.hpp"
 #include "web/context.hpp"
+#include "web/errors.hpp"
 #include "web/script_json.hpp"
 #include "web/templates.hpp"
 
@@ -17,6 +19,7 @@ constexpr const char* kCarregando = "Carregando drilldown....";
 TfmChartDetail::TfmChartDetail() {
     on("widget", &TfmChartDetail::widget);
     on("fechaAba", &TfmChartDetail::fechaAba);
+    on("exportar", &TfmChartDetail::exportar);
 }
 
 std::vector<web::Library> TfmChartDetail::libraries() const { return {web::Library::Widgets}; }
@@ -91,6 +94,13 @@ void TfmChartDetail::widget(web::Context& ctx, const web::Event& e) {
             aba->host->evento(ctx, e);
             return;
         }
+}
+
+// "Exportar excel" of a level's widget menu.
+void TfmChartDetail::exportar(web::Context& ctx, const web::Event& e) {
+    for (const auto& aba : abas_)
+        if (aba->host->widget(e.param("widget"))) return exportaWidget(ctx, *aba->host, e.param("widget"), planilhaPedida(e.param("formato")));
+    throw web::AccessDenied("widget inexistente: " + e.param("widget"));
 }
 
 void TfmChartDetail::fechaAba(web::Context& ctx, const web::Event& e) {

@@ -37,6 +37,7 @@ public:
 private:
     void widget(web::Context& ctx, const web::Event& e);
     void fechaAba(web::Context& ctx, const web::Event& e);
+    void exportar(web::Context& ctx, const web::Event& e);
     // One level: the click joins the state, and a tab shows the source's detail indicator.
     void abreNivel(web::Context& ctx, const std::string& coluna, const std::string& valor, const std::string& idFonte);
     void chama(web::Context& ctx, const std::string& funcao, const std::string& argumentos);

@@ -97,6 +97,16 @@ try {
     for (const linha of linhas) assert.ok(linha.includes(clientes.categoria), `${linha} lacks ${clientes.categoria}`);
     if (shots) await page.screenshot({ path: `${shots}/drill-down-${largura}.png` });
 
+    // A level's widget has the dashboard's menu: its table goes out as ".xlsx".
+    await janela.locator(`#${nivel2}`).click({ button: 'right', position: { x: 40, y: 12 } });
+    const menu = page.locator('.vbi-widget-menu');
+    const [planilha] = await Promise.all([
+      page.waitForEvent('download'),
+      menu.getByRole('menuitem', { name: 'Exportar excel', exact: true }).click(),
+    ]);
+    assert.ok(planilha.suggestedFilename().endsWith('.xlsx'), planilha.suggestedFilename());
+    await menu.waitFor({ state: 'detached' });
+
     // The first tab again, then the second closed: its widget goes with it.
     await abas.first().locator('[role=tab] span').first().click();
     await abas.nth(1).locator('[data-fecha-aba]').click();
