@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dashboard/dashboard_view_fixture.hpp"
+#include "navigation/menu.hpp"
 #include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -105,6 +106,8 @@ protected:
 TEST_F(Browser, AdministratorLogsInOpensTheMenuEndsAnotherUsersSessionAndLogsOut) {
     test::TestDatabase database("browser_main");
     test::preparaUsuariosDemo(database);
+    nav::criaMenuPadrao(database.db(), [](const std::string&) {});
+    nav::gravaOpcaoMenu(database.db(), nav::kMenuConfiguracao, 113, "Relatórios de safra", "S", "", "", "fmRelatorioSafra");
     runScript("main_window.mjs", database, "ADMIN admin ANA ana123");
 }
 

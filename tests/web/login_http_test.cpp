@@ -33,6 +33,7 @@ protected:
         database_->exec("ALTER TABLE MENU_ITENS ADD CONSTRAINT SEM_CHEFE CHECK (SEQ_PLA_USUARIO <> '4')");
         // Ana may see one dashboard, whose title tries to get markup onto the page.
         nav::criaMenuPadrao(database_->db(), [](const std::string&) {});
+        nav::gravaOpcaoMenu(database_->db(), nav::kMenuConfiguracao, 113, "Relatórios de safra", "S", "", "", "fmRelatorioSafra");
         nav::gravaOpcaoDashboard(database_->db(), "<img src=x onerror=alert(1)> Vendas", "901");
         database_->exec(
             "INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), ID, '2' "
@@ -203,11 +204,11 @@ TEST_F(WebLogin, TwoBrowsersKeepTheirOwnUsers) {
     EXPECT_NE(byName.alerts()[0].find("Acesso negado"), std::string::npos);
     EXPECT_TRUE(byName.first("openTab").is_null());
 
-    // The administrator's option exists in the menu, but its screen does not yet.
-    for (const test::Answer& a : {admin.event(admin.screenOf("TMainForm"), "menuClick", {}, {{"opcao", "110"}}),
-                                  admin.post("/open", {{"form", "fmExportacao"}})}) {
+    // The administrator's option exists in the menu, but this server has no such screen.
+    for (const test::Answer& a : {admin.event(admin.screenOf("TMainForm"), "menuClick", {}, {{"opcao", "113"}}),
+                                  admin.post("/open", {{"form", "fmRelatorioSafra"}})}) {
         EXPECT_EQ(a.status, 200);
-        EXPECT_EQ(a.alerts(), std::vector<std::string>{"Classe 'TfmExportacao' não encontrada."});
+        EXPECT_EQ(a.alerts(), std::vector<std::string>{"Classe 'TfmRelatorioSafra' não encontrada."});
         EXPECT_TRUE(a.first("openTab").is_null());
     }
 

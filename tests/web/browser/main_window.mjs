@@ -63,10 +63,10 @@ try {
   await page.locator('#vbi-loading').waitFor({ state: 'hidden' });
   await page.locator('.vbi-tree-node', { hasText: 'Configuração' }).click();  // a collapsed menu expands
 
-  // A screen that comes later: the class is not found and nothing opens.
-  await page.locator('.vbi-tree-option', { hasText: 'Exportação/Importação' }).click();
+  // An option whose screen this server does not have: the class is not found and nothing opens.
+  await page.locator('.vbi-tree-option', { hasText: 'Relatórios de safra' }).click();
   await page.locator('.swal2-popup').waitFor();
-  assert.equal(await swalText(), "Classe 'TfmExportacao' não encontrada.");
+  assert.equal(await swalText(), "Classe 'TfmRelatorioSafra' não encontrada.");
   await pressOk();
   assert.equal(await page.locator('[data-tab]').count(), 1, 'only the "Inicio" tab');
   assert.ok(await page.locator('#vbi-loading').isHidden(), 'the loading mask is gone');
