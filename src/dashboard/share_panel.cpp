@@ -64,14 +64,12 @@ void apaga(const std::filesystem::path& arquivo) {
 
 }  // namespace
 
-PainelCompartilhar::~PainelCompartilhar() {
-    for (const auto& arquivo : baixados_) apaga(arquivo);
-}
-
 std::string PainelCompartilhar::html(const std::string& telaId) const {
     web::TemplateData data;
     data.set("id", telaId + "-compartilhar");
     data.set("idJson", web::scriptJson(telaId));
+    data.set("limiteCaptura", std::to_string(kTamanhoMaximoCaptura - 64 * 1024));  // room for the event's other fields
+    data.set("limiteCapturaMb", std::to_string(kTamanhoMaximoCaptura / (1024 * 1024)));
     return web::renderTemplate("dashboard/share_panel", data);
 }
 
@@ -165,6 +163,7 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
     }
     const std::filesystem::path pasta = ctx.config().tempFolder();
     const std::filesystem::path arquivo = pasta / ("compartilha-" + id + "-" + web::randomToken().substr(0, 16) + ".pdf");
+    if (pedido.baixar) ctx.reserveDownload(arquivo);  // goes with the session if it ends before the download
     ctx.emSegundoPlano(dash.telaId, [&banco = ctx.db(), seguranca = notifications::leConfiguracaoNotificacoes(ctx.config()).email,
                                      pedido = std::move(pedido), usuario = ctx.valores().UsuarioLogado, id, pasta, arquivo,
                                      telaId = dash.telaId, this]() -> web::Conclusao {
@@ -207,7 +206,6 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
         return [=, this](web::Context& ctx) {
             if (!erro.empty()) ctx.browser().growl(web::GrowlKind::Error, erro);
             else if (pedido.baixar) {
-                baixados_.push_back(arquivo);
                 ctx.offerDownload(arquivo, "Dashboard.pdf", "application/pdf");
             } else {
                 ctx.browser().growl(web::GrowlKind::Success,

@@ -14,6 +14,10 @@
 
 namespace vbi::dashboard {
 
+// The largest capture event the server takes (the image as base64 in JSON);
+// the page lowers the JPEG quality to fit, and says so when it cannot.
+inline constexpr size_t kTamanhoMaximoCaptura = 6 * 1024 * 1024;
+
 // What the page knows of the dashboard being shared.
 struct DashboardCompartilhado {
     std::string telaId;
@@ -24,8 +28,6 @@ struct DashboardCompartilhado {
 
 class PainelCompartilhar {
 public:
-    ~PainelCompartilhar();
-
     // The panel's HTML inside the page (hidden until opened).
     std::string html(const std::string& telaId) const;
 
@@ -53,7 +55,6 @@ private:
     std::vector<std::string> destinatarios_;
     std::optional<Pedido> pedido_;            // waiting for its capture
     int contador_ = 0;
-    std::vector<std::filesystem::path> baixados_;  // PDFs offered for download, removed with the page
 };
 
 }  // namespace vbi::dashboard

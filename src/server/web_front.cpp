@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/text.hpp"
+#include "dashboard/share_panel.hpp"
 
 namespace vbi {
 
@@ -62,8 +63,8 @@ WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerCo
     comandos_.install(http);
     painel_.install(http);
     application_->install(http);
-    // A picture of up to 4 MB arrives as base64 text (a third larger) in the event's JSON.
-    limits_.allow(R"(/s/[A-Za-z0-9_]+/enviaImagem)", std::max(limits_.limitFor("/"), 6 * web::RequestLimits::kMegabyte));
+    // An indicator's picture of up to 4 MB, or a dashboard's capture, arrives as base64 text in the event's JSON.
+    limits_.allow(R"(/s/[A-Za-z0-9_]+/enviaImagem)", std::max(limits_.limitFor("/"), dashboard::kTamanhoMaximoCaptura));
     // Routes that take larger bodies declare them (limits_.allow) before this.
     limits_.install(http);
 }
