@@ -4,7 +4,7 @@
 // and body; the browser's capture of the dashboard, stored in DASHCOMPARTILHA
 // for this request only, made into "Dashboard.pdf" and mailed to each
 // recipient (or offered as a download) after the request has answered.
-#include <filesystem>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
