@@ -4,6 +4,7 @@
 // others load, and no pile-up when a refresh comes while a run is going.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "server/main_module.hpp"
@@ -33,11 +34,12 @@ protected:
                  " (3, 'Outra lenta', 100, 'SELECT 2 AS VALOR FROM pg_sleep(1)'),"
                  " (4, 'Quebrada', 100, 'SELECT VALOR FROM TABELA_QUE_NAO_EXISTE'),"
                  " (5, 'Vazia', 100, 'SELECT 1 AS VALOR WHERE 1 = 0'),"
-                 " (6, 'Longa', 100, 'SELECT 1 AS VALOR FROM pg_sleep(5)')",
+                 " (6, 'Longa', 100, 'SELECT 1 AS VALOR FROM pg_sleep(5)'),"
+                 " (7, 'Escreve', 100, 'SELECT nextval(''SEQUENCIA_ID'') AS VALOR')",
                  "INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, TP_INDICADOR) VALUES"
                  " (40, 'Vendas', 1, 100, 'Card'), (41, 'Vendas de novo', 1, 100, 'Card'), (42, 'Lenta', 2, 100, 'Card'),"
                  " (43, 'Outra lenta', 3, 100, 'Card'), (44, 'Quebrada', 4, 100, 'Card'), (45, 'Vazia', 5, 100, 'Card'),"
-                 " (46, 'Longa', 6, 100, 'Card')",
+                 " (46, 'Longa', 6, 100, 'Card'), (47, 'Escreve', 7, 100, 'Card')",
                  "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO)"
                  " SELECT ID + 10, ID, 'VALOR', 'Valor', 'INTEIRO', 10 FROM CADCONSULTA",
                  "INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ATIVA_FILTRO_TABELA, ID_ORDENACAO)"
@@ -170,21 +172,28 @@ TEST_F(BackgroundQueries, AFailingQueryShowsItsErrorInItsOwnFramesAndTheOthersLo
     // The dashboards' own time-out applies, not the one of the analysts' test runs.
     config_.values["TEMPOLIMITEDASHBOARD"] = "1";
     config_.values["TEMPOLIMITETESTESQL"] = "30";
-    const std::vector<Widget*> w = abre({"44", "40", "44", "46"});
+    const std::vector<Widget*> w = abre({"44", "40", "44", "46", "47"});
     pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
     const nlohmann::json chegou = chegadas();
     EXPECT_EQ(widgetsCom(chegou, "update"), std::vector<std::string>{w[1]->elementId()});
-    EXPECT_EQ(widgetsCom(chegou, "estado", "erro"), (std::vector<std::string>{w[0]->elementId(), w[2]->elementId(), w[3]->elementId()}));
+    std::vector<std::string> comErro = widgetsCom(chegou, "estado", "erro");  // in the order the runs landed
+    std::vector<std::string> falhos = {w[0]->elementId(), w[2]->elementId(), w[3]->elementId(), w[4]->elementId()};
+    std::sort(comErro.begin(), comErro.end());
+    std::sort(falhos.begin(), falhos.end());
+    EXPECT_EQ(comErro, falhos);
     std::vector<std::string> growls;
     for (const nlohmann::json& c : chegou) {
         if (c["cmd"] == "growl") growls.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
         if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro")
             EXPECT_TRUE(c["data"]["texto"].get<std::string>().starts_with("Erro ao abrir query do indicador: ")) << c.dump();
     }
-    ASSERT_EQ(growls.size(), 2u) << "one growl per failing query";
-    EXPECT_TRUE(growls[0].starts_with("error Erro ao abrir query do indicador: ")) << growls[0];
-    EXPECT_NE(growls[0].find("tabela_que_nao_existe"), std::string::npos) << growls[0];
-    EXPECT_NE(growls[1].find("tempo limite de 1 s excedido"), std::string::npos) << growls[1];
+    ASSERT_EQ(growls.size(), 3u) << "one growl per failing query";
+    // A missing table, the time-out, and a query that tries to write (dashboards only read).
+    for (const char* causa : {"tabela_que_nao_existe", "tempo limite de 1 s excedido", "nextval"}) {
+        const auto achado = std::find_if(growls.begin(), growls.end(), [&](const std::string& g) { return g.find(causa) != std::string::npos; });
+        ASSERT_NE(achado, growls.end()) << causa;
+        EXPECT_TRUE(achado->starts_with("error Erro ao abrir query do indicador: ")) << *achado;
+    }
 }
 
 TEST_F(BackgroundQueries, RunsThatLandAfterTheirHostOrScreenLeftDoNothing) {
