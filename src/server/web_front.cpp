@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/text.hpp"
+#include "web/upload.hpp"
 
 namespace vbi {
 
@@ -62,8 +63,9 @@ WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerCo
     comandos_.install(http);
     painel_.install(http);
     application_->install(http);
-    // A picture of up to 4 MB arrives as base64 text (a third larger) in the event's JSON.
+    // A dashboard capture of up to 4 MB arrives as base64 text (a third larger) in the event's JSON.
     limits_.allow(R"(/s/[A-Za-z0-9_]+/enviaImagem)", std::max(limits_.limitFor("/"), 6 * web::RequestLimits::kMegabyte));
+    limits_.allow(web::kUploadPath, std::max(limits_.limitFor("/"), web::kUploadBodyCap));
     // Routes that take larger bodies declare them (limits_.allow) before this.
     limits_.install(http);
 }
