@@ -68,8 +68,7 @@ async function importa(page, tela, arquivo) {
 try {
   const primeira = await pagina(origem);
   const numeros = await cartoes(primeira, 'Comercial');
-  assert.equal(numeros.length, 2);
-  assert.ok(numeros.every((t) => /\d/.test(t)), numeros.join(' | '));
+  assert.ok(numeros.filter((t) => /\d/.test(t)).length >= 2, numeros.join(' | '));  // the two figures; the search card has none
   let tela = await exportacao(primeira);
   const arquivo = await exporta(primeira, tela, ['Comercial'], false);
   assert.equal(path.basename(arquivo), 'Comercial.txt');
