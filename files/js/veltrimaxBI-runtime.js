@@ -100,14 +100,19 @@
     return h;
   }
 
+  // `payload`: an object sent as JSON, or a FormData sent as multipart (the
+  // browser writes its content type, with the boundary).
   // `onAnswer`: called once the server's answer arrived, before its commands run.
   // `quiet`: a request no user made (a refresh on a timer), marked like a hidden page's.
   function post(url, payload, onAnswer, quiet) {
+    var form = payload instanceof FormData;
+    var h = headers(quiet);
+    if (form) delete h['Content-Type'];
     return fetch(url, {
       method: 'POST',
       credentials: 'same-origin',
-      headers: headers(quiet),
-      body: JSON.stringify(payload || {})
+      headers: h,
+      body: form ? payload : JSON.stringify(payload || {})
     }).then(function (res) {
       if (onAnswer) onAnswer();
       return res.json().catch(function () {
@@ -126,9 +131,7 @@
   // overtakes a move made just before it.
   var ordered = {};  // by screen id: the previous event's answer
   vbi.inOrder = function (screenId) { ordered[screenId] = ordered[screenId] || Promise.resolve(); };
-  vbi.send = function (screenId, event, params) {
-    var url = '/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event);
-    var payload = { fields: fieldsOf(document.getElementById(screenId)), params: params || {} };
+  function postInTurn(screenId, url, payload) {
     if (!ordered[screenId]) return post(url, payload);
     var answered;
     var turn = ordered[screenId].then(function () { return post(url, payload, function () { answered(); }); });
@@ -136,11 +139,23 @@
     // among them is answered with an event of the same screen.
     ordered[screenId] = new Promise(function (resolve) { answered = resolve; turn.finally(resolve); });
     return turn;
+  }
+  vbi.send = function (screenId, event, params) {
+    return postInTurn(screenId, '/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event),
+                      { fields: fieldsOf(document.getElementById(screenId)), params: params || {} });
   };
   // An event sent by a timer, not by the user: it does not keep the session alive.
   vbi.sendQuiet = function (screenId, event, params) {
     return post('/s/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event),
                 { fields: fieldsOf(document.getElementById(screenId)), params: params || {} }, null, true);
+  };
+  // Sends a file the user picked to a screen's event that takes one, with the
+  // event's parameters (texts) beside it.
+  vbi.upload = function (screenId, event, file, params) {
+    var form = new FormData();
+    Object.keys(params || {}).forEach(function (k) { form.append(k, params[k]); });
+    form.append('arquivo', file, file.name);
+    return postInTurn(screenId, '/upload/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event), form);
   };
   vbi.open = function (form) { return post('/open', { form: form }); };
   vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };

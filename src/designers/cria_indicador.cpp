@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <set>
 
-#include "base/base64.hpp"
 #include "base/text.hpp"
 #include "base/text_case.hpp"
 #include "common/brazilian_format.hpp"
@@ -78,7 +77,7 @@ TfmCriaIndicador::TfmCriaIndicador() {
     on("campoAlterado", &TfmCriaIndicador::campoAlterado);
     on("tipoGraficoEscolhido", &TfmCriaIndicador::tipoGraficoEscolhido);
     on("corEscolhida", &TfmCriaIndicador::corEscolhida);
-    on("enviaImagem", &TfmCriaIndicador::enviaImagem);
+    onUpload("enviaImagem", &TfmCriaIndicador::enviaImagem);
     on("btnSalvarClick", &TfmCriaIndicador::btnSalvarClick);
     on("camposSoltos", &TfmCriaIndicador::camposSoltos);
     on("serieClick", &TfmCriaIndicador::serieClick);
@@ -271,9 +270,7 @@ void TfmCriaIndicador::enviaImagem(web::Context& ctx, const web::Event& e) {
     const bool card = alvo == "card" && habilitados_.aba == "card";
     const bool faixa = alvo == "faixa" && faixasAbertas_ && modoFaixa_ != ModoFaixa::Navegando;
     if (!card && !faixa) throw web::UserError("Imagem não esperada.");
-    const std::optional<std::string> bytes = bytesDeBase64(e.param("base64Data"));
-    if (!bytes) throw web::UserError("Envie uma imagem PNG, JPEG, GIF ou WebP.");
-    const std::string nome = web::gravaImagemEnviada(web::pastaImagensEnviadas(ctx.config()), e.param("nome"), *bytes);
+    const std::string nome = web::gravaImagemEnviada(web::pastaImagensEnviadas(ctx.config()), e.file->name, e.file->bytes);
     (card ? valores_.imagemCard : imagemFaixa_) = caminhoImagem(nome);
     enviaEstado(ctx);
 }

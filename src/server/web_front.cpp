@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "dashboard/share_panel.hpp"
+#include "web/upload.hpp"
 
 namespace vbi {
 
@@ -63,8 +64,9 @@ WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerCo
     comandos_.install(http);
     painel_.install(http);
     application_->install(http);
-    // An indicator's picture of up to 4 MB, or a dashboard's capture, arrives as base64 text in the event's JSON.
+    // A dashboard's capture arrives as base64 text in the event's JSON.
     limits_.allow(R"(/s/[A-Za-z0-9_]+/enviaImagem)", std::max(limits_.limitFor("/"), dashboard::kTamanhoMaximoCaptura));
+    limits_.allow(web::kUploadPath, std::max(limits_.limitFor("/"), web::kUploadBodyCap));
     // Routes that take larger bodies declare them (limits_.allow) before this.
     limits_.install(http);
 }

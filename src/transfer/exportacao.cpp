@@ -8,7 +8,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "base/base64.hpp"
 #include "transfer/export_dashboard.hpp"
 #include "transfer/import_dashboard.hpp"
 #include "transfer/zip_file.hpp"
@@ -16,6 +15,7 @@
 #include "web/errors.hpp"
 #include "web/script_json.hpp"
 #include "web/templates.hpp"
+#include "web/upload.hpp"
 
 namespace vbi::transfer {
 
@@ -23,6 +23,7 @@ namespace {
 
 // A dashboard file is a few hundred kilobytes at most; this leaves room for long query texts.
 constexpr std::size_t kTamanhoMaximoArquivo = 8 * 1024 * 1024;
+static_assert(kTamanhoMaximoArquivo <= web::kLargestUpload, "the upload route must carry a whole dashboard file");
 
 std::string padrao(const std::string& digitado) { return digitado.empty() ? "%%" : "%" + digitado + "%"; }
 
@@ -56,7 +57,7 @@ std::filesystem::path arquivoTemporario(const std::filesystem::path& pasta, cons
 TfmExportacao::TfmExportacao() {
     on("filtra", &TfmExportacao::filtra);
     on("exporta", &TfmExportacao::exporta);
-    on("importa", &TfmExportacao::importa);
+    onUpload("importa", &TfmExportacao::importa);
 }
 
 std::string TfmExportacao::render(web::Context& ctx) {
@@ -155,9 +156,8 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
 }
 
 void TfmExportacao::importa(web::Context& ctx, const web::Event& e) {
-    const std::optional<std::string> bytes = bytesDeBase64(e.param("base64Data"));
-    if (!bytes || bytes->size() > kTamanhoMaximoArquivo) throw web::UserError("Erro na abertura do arquivo !");
-    ctx.emSegundoPlano(id(), [texto = *bytes, usuario = ctx.valores().UsuarioLogado, novoNome = e.param("trocaNome"),
+    if (e.file->bytes.size() > kTamanhoMaximoArquivo) throw web::UserError("Erro na abertura do arquivo !");
+    ctx.emSegundoPlano(id(), [texto = e.file->bytes, usuario = ctx.valores().UsuarioLogado, novoNome = e.param("trocaNome"),
                               &banco = ctx.db(), telaId = id()]() -> web::Conclusao {
         std::string mensagem;
         bool falhou = false;

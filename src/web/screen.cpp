@@ -16,7 +16,9 @@ std::string Event::text(const nlohmann::json& object, const std::string& key) {
 void Screen::handle(Context& ctx, const Event& event) {
     const auto it = handlers_.find(event.name);
     if (it == handlers_.end()) throw UserError("Evento '" + event.name + "' desconhecido na tela " + className_ + ".");
-    it->second(ctx, event);
+    if (it->second.takesFile != event.file.has_value())
+        throw UserError(it->second.takesFile ? "Nenhum arquivo enviado." : "Arquivo não esperado pela tela " + className_ + ".");
+    it->second.run(ctx, event);
 }
 
 ScreenRegistry& ScreenRegistry::instance() {

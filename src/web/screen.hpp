@@ -28,12 +28,20 @@ namespace vbi::web {
 
 class Context;
 
+// A file the user picked, as the upload route received it.
+struct UploadedFile {
+    std::string name;  // as the browser gave it: any text, never a path to trust
+    std::string bytes;
+};
+
 // An event sent by the browser: the values of the screen's named fields and
-// the event's own parameters (w, h, x, y, category, base64Data, ...).
+// the event's own parameters (w, h, x, y, category, base64Data, ...), and for
+// an event that takes a file (`onUpload`) that file.
 struct Event {
     std::string name;
     nlohmann::json fields = nlohmann::json::object();
     nlohmann::json params = nlohmann::json::object();
+    std::optional<UploadedFile> file;
 
     // Text of a field or parameter; empty when absent. Numbers come as text.
     std::string field(const std::string& key) const { return text(fields, key); }
@@ -71,7 +79,9 @@ public:
     // After a window this screen opened was closed, while this screen stays.
     virtual void windowClosed(Context&) {}
 
-    // Runs the handler registered for the event; unknown events are refused.
+    // Runs the handler registered for the event; unknown events are refused,
+    // and so is an event whose file is missing or was not asked for: a file
+    // comes only to handlers registered with `onUpload`.
     void handle(Context& ctx, const Event& event);
     bool handles(const std::string& event) const { return handlers_.count(event) > 0; }
 
@@ -86,12 +96,22 @@ public:
 protected:
     template <class S>
     void on(const std::string& event, void (S::*handler)(Context&, const Event&)) {
-        handlers_[event] = [this, handler](Context& ctx, const Event& e) { (static_cast<S*>(this)->*handler)(ctx, e); };
+        handlers_[event] = {[this, handler](Context& ctx, const Event& e) { (static_cast<S*>(this)->*handler)(ctx, e); }, false};
+    }
+    // A handler of a file sent through the upload route: its event always has `file`.
+    template <class S>
+    void onUpload(const std::string& event, void (S::*handler)(Context&, const Event&)) {
+        on(event, handler);
+        handlers_[event].takesFile = true;
     }
 
 private:
     friend class Session;
-    std::map<std::string, std::function<void(Context&, const Event&)>> handlers_;
+    struct Handler {
+        std::function<void(Context&, const Event&)> run;
+        bool takesFile = false;
+    };
+    std::map<std::string, Handler> handlers_;
     std::string id_;
     std::string className_;
     std::string caption_;

@@ -15,6 +15,7 @@
 #include "web/signed_token.hpp"
 #include "web/platform.hpp"
 #include "web/templates.hpp"
+#include "web/upload.hpp"
 #include "web/uploaded_images.hpp"
 
 namespace vbi::web {
@@ -95,6 +96,7 @@ void WebApplication::install(httplib::Server& http) {
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { page(req, res); });
     http.Post(R"(/s/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
               [this](const httplib::Request& req, httplib::Response& res) { screenEvent(req, res); });
+    http.Post(kUploadPath, [this](const httplib::Request& req, httplib::Response& res) { upload(req, res); });
     http.Post(R"(/close/([A-Za-z0-9_]+))", [this](const httplib::Request& req, httplib::Response& res) { closeScreen(req, res); });
     http.Post("/open", [this](const httplib::Request& req, httplib::Response& res) { openScreen(req, res); });
     http.Get(R"(/download/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) { download(req, res); });
@@ -335,11 +337,33 @@ void WebApplication::screenEvent(const httplib::Request& req, httplib::Response&
     }
     const std::string token = req.get_header_value(kCsrfHeader);
     if (!sessionOf(req) && isSignedToken(token) && !store_.revoked(token) && reopen(req, res, event)) return;
+    command(req, res, [&](Context& ctx) { deliver(ctx, screenId, event); });
+}
+
+void WebApplication::deliver(Context& ctx, const std::string& screenId, const Event& event) {
+    Screen* screen = ctx.session().find(screenId);
+    if (!screen) throw UserError("Esta tela já foi fechada.");
+    checkAccess(ctx, *screen);
+    screen->handle(ctx, event);
+}
+
+// A file picked in the browser, for an event that takes one (Screen::onUpload).
+void WebApplication::upload(const httplib::Request& req, httplib::Response& res) {
+    const std::string screenId = req.matches[1];
+    Event event;
+    event.name = req.matches[2];
+    size_t files = 0;
+    for (const auto& [part, value] : req.files) {
+        if (part == kUploadFilePart && !value.filename.empty()) {
+            event.file = UploadedFile{value.filename, value.content};
+            ++files;
+        } else if (value.filename.empty()) {
+            event.params[part] = value.content;
+        }
+    }
     command(req, res, [&](Context& ctx) {
-        Screen* screen = ctx.session().find(screenId);
-        if (!screen) throw UserError("Esta tela já foi fechada.");
-        checkAccess(ctx, *screen);
-        screen->handle(ctx, event);
+        if (!req.is_multipart_form_data() || files != 1) throw UserError("Envie um arquivo por vez.");
+        deliver(ctx, screenId, event);
     });
 }
 

@@ -62,6 +62,9 @@ private:
 
     void page(const httplib::Request& req, httplib::Response& res);
     void screenEvent(const httplib::Request& req, httplib::Response& res);
+    void upload(const httplib::Request& req, httplib::Response& res);
+    // Runs an event of a screen of the session, once the screen's grant is checked.
+    void deliver(Context& ctx, const std::string& screenId, const Event& event);
     void closeScreen(const httplib::Request& req, httplib::Response& res);
     void openScreen(const httplib::Request& req, httplib::Response& res);
     void download(const httplib::Request& req, httplib::Response& res);

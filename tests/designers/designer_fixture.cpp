@@ -36,12 +36,25 @@ web::Screen& DesignerScreens::abre(const std::string& form) {
 
 void DesignerScreens::envia(web::Screen& tela, const std::string& evento, const nlohmann::json& campos,
                             const nlohmann::json& params) {
-    comandos = web::Commands();
-    web::Context ctx(*session_, {db(), config_, module_}, comandos);
     web::Event e;
     e.name = evento;
     e.fields = campos;
     e.params = params;
+    entrega(tela, e);
+}
+
+void DesignerScreens::enviaArquivo(web::Screen& tela, const std::string& evento, const std::string& nome,
+                                   const std::string& bytes, const nlohmann::json& params) {
+    web::Event e;
+    e.name = evento;
+    e.params = params;
+    e.file = web::UploadedFile{nome, bytes};
+    entrega(tela, e);
+}
+
+void DesignerScreens::entrega(web::Screen& tela, const web::Event& e) {
+    comandos = web::Commands();
+    web::Context ctx(*session_, {db(), config_, module_}, comandos);
     tela.handle(ctx, e);
 }
 

@@ -20,6 +20,9 @@ protected:
     // Sends an event; the answer's commands are kept in `comandos`.
     void envia(web::Screen& tela, const std::string& evento, const nlohmann::json& campos = nlohmann::json::object(),
                const nlohmann::json& params = nlohmann::json::object());
+    // Sends a file to an event that takes one, as the upload route does.
+    void enviaArquivo(web::Screen& tela, const std::string& evento, const std::string& nome, const std::string& bytes,
+                      const nlohmann::json& params = nlohmann::json::object());
 
     // Texts of the answer's boxes and growls: "sucesso: ...", "erro: ...",
     // "info: ...", "pergunta: ...", "growl sucesso: ...", "growl erro: ...".
@@ -39,6 +42,9 @@ protected:
     MainModule module_;
     std::unique_ptr<web::Session> session_;
     web::Commands comandos;
+
+private:
+    void entrega(web::Screen& tela, const web::Event& e);
 };
 
 }  // namespace vbi::test

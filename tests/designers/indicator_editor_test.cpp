@@ -223,9 +223,9 @@ TEST_F(EditorDeIndicador, RefusesChoicesTheWindowDidNotOffer) {
         {"serieClick", {{"id", "1 OR 1=1"}}},
         {"camposSoltos", {{"alvo", "series"}, {"campos", {"VALOR", "SENHA"}}}},
         {"excluirItem", {{"id", std::to_string(alheia)}}},
-        {"enviaImagem", {{"alvo", "card"}, {"nome", "a.png"}, {"base64Data", ""}}},  // the card tab is off
     };
     for (const Caso& c : casos) EXPECT_THROW(envia(editor, c.evento, {}, c.params), web::UserError) << c.params.dump();
+    EXPECT_THROW(enviaArquivo(editor, "enviaImagem", "a.png", "\x89PNG\r\n\x1a\n", {{"alvo", "card"}}), web::UserError);  // the card tab is off
     EXPECT_EQ(itens(indicador_, "SERIE"), Textos{"VALOR 10"});
     EXPECT_EQ(valor("SELECT COUNT(*) FROM CADINDICADOR_ITENS WHERE ID = " + std::to_string(alheia)), "1");
     altera(editor, "indicador", "ID_IND_DRILLDOWN", std::to_string(outro));

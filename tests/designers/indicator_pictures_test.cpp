@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/base64.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::test {
@@ -25,8 +24,8 @@ protected:
         std::ifstream in(pasta_ / "dados" / "images" / nome, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    void envia64(web::Screen& tela, const std::string& alvo, const std::string& nome, const std::string& bytes) {
-        envia(tela, "enviaImagem", {}, {{"alvo", alvo}, {"nome", nome}, {"base64Data", base64(bytes)}});
+    void enviaImagem(web::Screen& tela, const std::string& alvo, const std::string& nome, const std::string& bytes) {
+        enviaArquivo(tela, "enviaImagem", nome, bytes, {{"alvo", alvo}});
     }
 };
 
@@ -56,17 +55,16 @@ TEST_F(ImagensDoIndicador, OnlyRasterPicturesWhoseBytesMatchTheirNameAreKept) {
     };
     for (const Caso& c : casos) {
         if (*c.guardado) {
-            envia64(editor, "card", c.nome, c.bytes);
+            enviaImagem(editor, "card", c.nome, c.bytes);
             EXPECT_EQ(estadoEditor()["imagemCard"], std::string("files\\images\\") + c.guardado) << c.nome;
             EXPECT_EQ(arquivo(c.guardado), c.bytes) << c.nome;
         } else {
-            EXPECT_THROW(envia64(editor, "card", c.nome, c.bytes), web::UserError) << c.nome;
+            EXPECT_THROW(enviaImagem(editor, "card", c.nome, c.bytes), web::UserError) << c.nome;
         }
     }
-    envia64(editor, "card", "Foto Safra.JPEG", kJpeg);
+    enviaImagem(editor, "card", "Foto Safra.JPEG", kJpeg);
     EXPECT_EQ(estadoEditor()["urlImagemCard"], "/files/images/Foto%20Safra.JPEG");
-    EXPECT_THROW(envia(editor, "enviaImagem", {}, {{"alvo", "card"}, {"nome", "a.png"}, {"base64Data", "não é base64"}}),
-                 web::UserError);
+    EXPECT_THROW(envia(editor, "enviaImagem", {}, {{"alvo", "card"}, {"nome", "a.png"}}), web::UserError);  // no file
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta_ / "dados" / "images"), {}), 8);  // nothing else, no leftovers
 
     envia(editor, "btnSalvarClick");
@@ -76,8 +74,8 @@ TEST_F(ImagensDoIndicador, OnlyRasterPicturesWhoseBytesMatchTheirNameAreKept) {
 TEST_F(ImagensDoIndicador, TheSameNameTwiceKeepsTheFirstFileAndPath) {
     database_->exec("UPDATE CADINDICADOR SET TP_INDICADOR = 'Card'");
     web::Screen& editor = abreEditor(indicador_);
-    envia64(editor, "card", "logo.png", kPng + "primeira");
-    envia64(editor, "card", "logo.png", kPng + "segunda");
+    enviaImagem(editor, "card", "logo.png", kPng + "primeira");
+    enviaImagem(editor, "card", "logo.png", kPng + "segunda");
     EXPECT_EQ(arquivo("logo.png"), kPng + "primeira");
     EXPECT_EQ(estadoEditor()["imagemCard"], "files\\images\\logo.png");
 }
@@ -86,9 +84,9 @@ TEST_F(ImagensDoIndicador, ARangePictureIsTakenOnlyWhileARangeIsEdited) {
     const long long serie = item(indicador_, "SITUACAO", "S", 10);
     web::Screen& editor = abreEditor(indicador_);
     envia(editor, "serieClick", {}, {{"id", std::to_string(serie)}});
-    EXPECT_THROW(envia64(editor, "faixa", "alerta.png", kPng), web::UserError);
+    EXPECT_THROW(enviaImagem(editor, "faixa", "alerta.png", kPng), web::UserError);
     envia(editor, "faixaNovo");
-    envia64(editor, "faixa", "alerta.png", kPng);
+    enviaImagem(editor, "faixa", "alerta.png", kPng);
     EXPECT_EQ(estadoEditor()["faixas"]["imagem"], "files\\images\\alerta.png");
     envia(editor, "faixaSalvar", {{"FAIXA_TIPO", "IGUAL"}, {"FAIXA_TXT_IGUAL", "ATRASADO"}});
     EXPECT_EQ(valor("SELECT IMG_FAIXA FROM IND_ITENS_PARAM"), "files\\images\\alerta.png");

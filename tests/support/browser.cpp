@@ -97,7 +97,19 @@ nlohmann::json Browser::pageCommands() const {
 }
 
 Answer Browser::post(const std::string& path, const nlohmann::json& body, bool withCsrf) {
-    httplib::Result result = client_.Post(path.c_str(), headers(withCsrf), body.dump(), "application/json");
+    return answerOf(client_.Post(path.c_str(), headers(withCsrf), body.dump(), "application/json"), path);
+}
+
+Answer Browser::upload(const std::string& screenId, const std::string& event, const std::string& fileName,
+                       const std::string& bytes, const std::map<std::string, std::string>& params, bool withCsrf) {
+    httplib::MultipartFormDataItems parts;
+    for (const auto& [name, value] : params) parts.push_back({name, value, "", ""});
+    parts.push_back({"arquivo", bytes, fileName, "application/octet-stream"});
+    const std::string path = "/upload/" + screenId + "/" + event;
+    return answerOf(client_.Post(path.c_str(), headers(withCsrf), parts), path);
+}
+
+Answer Browser::answerOf(const httplib::Result& result, const std::string& path) {
     if (!result)
         throw std::runtime_error("no answer from the server for " + path + " (" + httplib::to_string(result.error()) + ")");
     keepCookie(result);

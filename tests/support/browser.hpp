@@ -44,6 +44,9 @@ public:
     Answer event(const std::string& screenId, const std::string& event, const nlohmann::json& fields = nlohmann::json::object(),
                  const nlohmann::json& params = nlohmann::json::object());
     Answer post(const std::string& path, const nlohmann::json& body, bool withCsrf = true);
+    // Sends a file to a screen's event as the runtime's vbi.upload does.
+    Answer upload(const std::string& screenId, const std::string& event, const std::string& fileName, const std::string& bytes,
+                  const std::map<std::string, std::string>& params = {}, bool withCsrf = true);
     // Types into the login form and presses "Login".
     Answer login(const std::string& usuario, const std::string& senha);
 
@@ -55,6 +58,7 @@ public:
 
 private:
     void keepCookie(const httplib::Result& result);
+    Answer answerOf(const httplib::Result& result, const std::string& path);
     httplib::Headers headers(bool withCsrf) const;
 
     httplib::Client client_;

@@ -62,9 +62,14 @@ void carregaArquivoDemo(TestDatabase& database, const std::string& file) {
 
 }  // namespace
 
-void preparaEmpresaDemo(TestDatabase& database) {
+void preparaNegocioDemo(TestDatabase& database) {
     atualizaEsquema(database);
-    for (const char* file : {"empresa_demo.sql", "catalogo.sql"}) carregaArquivoDemo(database, file);
+    carregaArquivoDemo(database, "empresa_demo.sql");
+}
+
+void preparaEmpresaDemo(TestDatabase& database) {
+    preparaNegocioDemo(database);
+    carregaArquivoDemo(database, "catalogo.sql");
 }
 
 void carregaIndicadoresDemo(TestDatabase& database) { carregaArquivoDemo(database, "indicadores.sql"); }

@@ -20,9 +20,11 @@ struct Usuario {
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios);
 // Runs the schema updater and loads the demo company's users (demo/usuarios.sql).
 void preparaUsuariosDemo(TestDatabase& database);
-// Runs the schema updater and loads the whole demo company with its query
-// catalogue (demo/empresa_demo.sql, demo/catalogo.sql) through psql, as the
-// run command does.
+// Runs the schema updater and loads the demo company's users and business
+// tables (demo/empresa_demo.sql) through psql: an installation that has
+// defined nothing yet.
+void preparaNegocioDemo(TestDatabase& database);
+// That, and the demo query catalogue (demo/catalogo.sql), as the run command loads them.
 void preparaEmpresaDemo(TestDatabase& database);
 // Loads the demo indicators (demo/indicadores.sql) over that catalogue.
 void carregaIndicadoresDemo(TestDatabase& database);

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/base64.hpp"
 #include "designers/designer_fixture.hpp"
 #include "transfer_fixture.hpp"
 #include "web/errors.hpp"
@@ -87,17 +86,14 @@ TEST_F(Exportacao, AnUploadedFileIsImportedAsACopyAndTheListShowsIt) {
     auto& tela = abre("fmExportacao");
     envia(tela, "exporta", {}, {{"ids", "60"}, {"exportaId", "0"}});
     const std::string texto = std::get<2>(baixado());
-    envia(tela, "importa", {}, {{"nome", "Vendas Mês.txt"}, {"base64Data", base64(texto)}, {"trocaNome", "Cópia"}});
+    enviaArquivo(tela, "importa", "Vendas Mês.txt", texto, {{"trocaNome", "Cópia"}});
     ASSERT_EQ(mensagens().size(), 1u);
     EXPECT_EQ(mensagens()[0].rfind("sucesso: Dashboard importada: Cópia (ID ", 0), 0u) << mensagens()[0];
     EXPECT_NE(comandos.list().dump().find("Cópia"), std::string::npos);  // the list came back with it
 
-    EXPECT_THROW(envia(tela, "importa", {}, {{"nome", "x.txt"}, {"base64Data", "não é base64!"}, {"trocaNome", ""}}),
-                 web::UserError);
-    EXPECT_THROW(envia(tela, "importa", {}, {{"nome", "x.txt"}, {"base64Data", base64(std::string(8 * 1024 * 1024 + 1, ' '))},
-                                            {"trocaNome", ""}}),
-                 web::UserError);
-    envia(tela, "importa", {}, {{"nome", "x.txt"}, {"base64Data", base64(texto.substr(0, 100))}, {"trocaNome", ""}});
+    EXPECT_THROW(envia(tela, "importa", {}, {{"trocaNome", ""}}), web::UserError);  // no file
+    EXPECT_THROW(enviaArquivo(tela, "importa", "x.txt", std::string(8 * 1024 * 1024 + 1, ' ')), web::UserError);
+    enviaArquivo(tela, "importa", "x.txt", texto.substr(0, 100));
     EXPECT_EQ(mensagens(), std::vector<std::string>{"erro: Erro na abertura do arquivo !"});
 }
 

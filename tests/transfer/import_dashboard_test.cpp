@@ -117,12 +117,15 @@ TEST_F(ImportDashboard, InPlaceUpdatesWhatItFindsReportsTheRestAndRenamesTheOpti
     json["DESCRICAO"] = "Vendas por mês";
     json["CADINDICADOR"][0]["DESCRICAO"] = "Total geral";
     json["CADCATEGORIA"][0]["IDEXPORTA"] = "99999";  // not in this installation
+    for (auto& campo : json["CONSULTACAMPO"])
+        if (campo["CAMPO"] == "VALOR") campo["ID_ORDENACAO"] = "30";
     const auto r = importaPainel(destino_->db(), "77", json.dump(), "ignorado");
     EXPECT_FALSE(r.criou);
     const std::string d = std::to_string(copia.idDashboard);
     EXPECT_EQ(um("SELECT DESCRICAO FROM CADDASHBOARD WHERE ID = " + d), "Vendas por mês");
     EXPECT_EQ(um("SELECT NOME_OPCAO FROM MENU_OPCOES WHERE ID_DASHBOARD = " + d), "Vendas por mês");
     EXPECT_EQ(um("SELECT COUNT(*) FROM CADINDICADOR WHERE DESCRICAO = 'Total geral'"), "1");
+    EXPECT_EQ(um("SELECT ID_ORDENACAO FROM CONSULTACAMPO WHERE CAMPO = 'VALOR'"), "30");
     EXPECT_EQ(conta("CADDASHBOARD"), 1);
     const auto tem = [&](const std::string& trecho) {
         for (const auto& linha : r.relato)
@@ -131,6 +134,51 @@ TEST_F(ImportDashboard, InPlaceUpdatesWhatItFindsReportsTheRestAndRenamesTheOpti
     };
     EXPECT_TRUE(tem("CADCATEGORIA 99999: não encontrado")) << nlohmann::json(r.relato).dump();
     EXPECT_TRUE(tem("CADDASHBOARD " + d + ": atualizado (\"Vendas/Mês\" para \"Vendas por mês\")")) << nlohmann::json(r.relato).dump();
+}
+
+// Files other writers give: one that repeats a shared drill-down target with
+// its items and ranges (each object copied once, the series stay with it), and
+// an older one whose rows lack the members added since (they read as empty).
+TEST_F(ImportDashboard, RepeatedObjectsAreCopiedOnceAndMissingMembersReadAsEmpty) {
+    const auto repete = [](nlohmann::json& json, const char* lista, const char* id) {
+        for (const auto& o : nlohmann::json(json[lista]))
+            if (o["ID"] == id) json[lista].push_back(o);
+    };
+    auto json = nlohmann::json::parse(arquivo(*origem_, 60, false));
+    repete(json, "CADINDICADOR", "32");
+    repete(json, "CADINDICADOR_ITENS", "41");
+    repete(json, "IND_ITENS_PARAM", "51");
+    for (auto& item : json["CADINDICADOR_ITENS"]) {
+        item.erase("ATIVA_MEMO");
+        item.erase("ID_ORDENACAO");
+    }
+    importaPainel(destino_->db(), "77", json.dump(), "");
+    for (const auto& [tabela, linhas] : {std::pair<const char*, long long>{"CADINDICADOR", 4}, {"CADINDICADOR_ITENS", 2}, {"IND_ITENS_PARAM", 2}})
+        EXPECT_EQ(conta(tabela), linhas) << tabela;
+    EXPECT_EQ(um("SELECT IT.SERIE || '|' || P.TIPO FROM CADINDICADOR I, CADINDICADOR_ITENS IT, IND_ITENS_PARAM P"
+                 " WHERE IT.ID_INDICADOR = I.ID AND P.ID_IND_ITENS = IT.ID AND I.DESCRICAO = 'Detalhe'"),
+              "2|IGUAL");
+    EXPECT_EQ(um("SELECT STRING_AGG(ATIVA_MEMO || '|' || COALESCE(ID_ORDENACAO::text, 'NULL'), ',') FROM CADINDICADOR_ITENS"),
+              "0|NULL,0|NULL");
+}
+
+// A copy's drill-down target that the file does not carry is left empty: the
+// same ID here names an unrelated indicator, which keeps its own target.
+TEST_F(ImportDashboard, ADrillDownTargetTheFileLacksIsLeftEmptyAndIndicatorsAlreadyHereKeepTheirs) {
+    destino_->exec("INSERT INTO CADCATEGORIA (ID, DESCRICAO) VALUES (1, 'Daqui')");
+    destino_->exec("INSERT INTO CADCONSULTA (ID, DESCRICAO, QUERY, ID_CATEGORIA) VALUES (1, 'Daqui', 'SELECT 1', 1)");
+    destino_->exec("INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, DRILLDOWN, ID_IND_DRILLDOWN)"
+                   " VALUES (31, 'Daqui', 1, 1, 1, 99), (99, 'Alvo daqui', 1, 1, 0, NULL)");
+    destino_->exec("SELECT setval('sequencia_id', 1000)");
+    auto json = nlohmann::json::parse(arquivo(*origem_, 60, false));
+    auto& indicadores = json["CADINDICADOR"];
+    for (auto it = indicadores.begin(); it != indicadores.end();)
+        it = (*it)["ID"] == "31" ? indicadores.erase(it) : it + 1;  // "Total" drills to 31, which the file now lacks
+    importaPainel(destino_->db(), "77", json.dump(), "");
+    EXPECT_EQ(um("SELECT COALESCE(ID_IND_DRILLDOWN::text, 'NULL') FROM CADINDICADOR WHERE DESCRICAO = 'Total'"), "NULL");
+    EXPECT_EQ(um("SELECT ID_IND_DRILLDOWN FROM CADINDICADOR WHERE ID = 31"), "99");
+    EXPECT_EQ(um("SELECT ID_IND_DRILLDOWN FROM CADINDICADOR WHERE DESCRICAO = 'Outro'"),
+              um("SELECT ID FROM CADINDICADOR WHERE DESCRICAO = 'Detalhe'"));
 }
 
 TEST_F(ImportDashboard, ADamagedOrHostileFileWritesNothing) {

@@ -91,15 +91,28 @@ protected:
     // `depois` looks at the server (its folder) once the script has ended, before the server stops.
     static void runScript(const std::string& script, test::TestDatabase& database, const std::string& arguments,
                           const std::string& moreSettings = "", const std::function<void(const test::ServerProcess&)>& depois = {}) {
+        test::ServerProcess server = serverOn(database, moreSettings);
+        ASSERT_TRUE(server.running()) << server.output();
+        runNode(script, {&server}, arguments);
+        if (depois && !HasFatalFailure()) depois(server);
+    }
+
+    static test::ServerProcess serverOn(test::TestDatabase& database, const std::string& moreSettings = "") {
         const db::ConnectionSettings s = database.settings();
         const int port = test::freePort();
-        test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + moreSettings, port);
-        ASSERT_TRUE(server.running()) << server.output();
+        return test::ServerProcess(test::configFor(s.address, s.user, s.password, port) + moreSettings, port);
+    }
+
+    // Runs tests/web/browser/<script> <each server's url> <arguments> [screenshot folder].
+    static void runNode(const std::string& script, const std::vector<const test::ServerProcess*>& servers, const std::string& arguments) {
+        std::string urls;
+        for (const test::ServerProcess* server : servers) urls += "http://127.0.0.1:" + std::to_string(server->port()) + "/ ";
         const char* shots = std::getenv("VBI_SCREENSHOTS");
         const CommandRun run = runCommand("node " + (std::filesystem::path(VBI_SOURCE_DIR) / "tests/web/browser" / script).string() +
-                                          " http://127.0.0.1:" + std::to_string(port) + "/ " + arguments + " " + (shots ? shots : ""));
-        ASSERT_EQ(run.status, 0) << run.output << "\n--- server ---\n" << server.output();
-        if (depois) depois(server);
+                                          " " + urls + arguments + " " + (shots ? shots : ""));
+        std::string saida;
+        for (const test::ServerProcess* server : servers) saida += "\n--- server ---\n" + server->output();
+        ASSERT_EQ(run.status, 0) << run.output << saida;
     }
 };
 
@@ -481,6 +494,45 @@ TEST_F(Browser, ADashboardExportedToItsFileComesBackAsACopyUnderANewName) {
     EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHINDICADOR DI, CADDASHBOARD D WHERE DI.ID_DASHBOARD = D.ID AND D.DESCRICAO = 'Painel importado'"), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM MENU_OPCOES MO, MENU_ITENS MI, USUARIOS U WHERE MI.ID_MENUOPCAO = MO.ID"
                     " AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO AND U.APELIDO = 'ANA' AND MO.NOME_OPCAO = 'Painel importado'"), 1);
+}
+
+// Two installations, each brought up by the updater over the demo company's
+// business tables: the first with the demo dashboards, the second with none.
+TEST_F(Browser, ADemoDashboardGoesToAnotherInstallationAsACopyAndComesBackInPlaceUnderANewTitle) {
+    test::TestDatabase origem("browser_ida");
+    test::preparaEmpresaDemo(origem);
+    test::carregaIndicadoresDemo(origem);
+    test::carregaDashboardsDemo(origem);
+    test::TestDatabase destino("browser_volta");
+    test::preparaNegocioDemo(destino);
+    const auto pasta = std::filesystem::temp_directory_path() / ("vbi-ida-e-volta-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    {
+        test::ServerProcess primeira = serverOn(origem), segunda = serverOn(destino);
+        ASSERT_TRUE(primeira.running()) << primeira.output();
+        ASSERT_TRUE(segunda.running()) << segunda.output();
+        runNode("dashboard_round_trip.mjs", {&primeira, &segunda}, "ADMIN admin " + pasta.string());
+    }
+    // The archive, read by another reader: both files whole, under their names.
+    const CommandRun zip = runCommand("python3 -c \"import json,sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+                                      "[print(i.filename, json.loads(z.read(i))['DESCRICAO']) for i in z.infolist()]\" '" +
+                                      (pasta / "Dashboards.zip").string() + "'");
+    std::filesystem::remove_all(pasta);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(zip.status, 0) << zip.output;
+    EXPECT_EQ(zip.output, "Produção.txt Produção\nArmazenagem.txt Armazenagem\n");
+
+    const auto um = [&](const std::string& sql) { return destino.db().open(sql).front()[0].str(); };
+    EXPECT_EQ(um("SELECT COUNT(*) FROM CADDASHBOARD"), "1");
+    EXPECT_EQ(um("SELECT STRING_AGG(MO.NOME_OPCAO, ',') FROM MENU_OPCOES MO, CADDASHBOARD D WHERE MO.ID_DASHBOARD = D.ID"),
+              "Comercial revisado");
+    // The same widgets at the same places, the real-time filter's card on the copied filter.
+    const std::string widgets = "SELECT STRING_AGG(COALESCE(I.DESCRICAO, F.DESC_MACRO) || '@' || DI.\"LEFT\" || ',' || DI.TOP, ';'"
+                                " ORDER BY DI.\"LEFT\", DI.TOP) FROM DASHINDICADOR DI LEFT JOIN CADINDICADOR I ON I.ID = DI.ID_INDICADOR"
+                                " AND COALESCE(DI.IND_FILTRO, 0) <> 1 LEFT JOIN DASHFILTROS F ON F.ID = DI.ID_INDICADOR AND DI.IND_FILTRO = 1"
+                                " JOIN CADDASHBOARD D ON D.ID = DI.ID_DASHBOARD WHERE D.DESCRICAO LIKE 'Comercial%'";
+    EXPECT_EQ(um(widgets), origem.db().open(widgets).front()[0].str());
 }
 
 }  // namespace
