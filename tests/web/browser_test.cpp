@@ -462,6 +462,25 @@ TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHome
     runScript("home_page.mjs", database, "MARIANA mariana123");
 }
 
+TEST_F(Browser, AManagerOnHerPhoneOpensFiltersAndReadsWhatThePhoneShowsAndLandsOnThePushMessagesDashboard) {
+    test::TestDatabase database("browser_phone");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    dashboardDemo(database, "Diretoria", {"Faturamento"}, {"ANA"});
+    database.exec("INSERT INTO NOTIFICACAO (ID, DESCRICAO, ASSUNTO, TIPO, USER_DEST, ATIVO, NOME_EMAIL, SEGUNDA, TERCA, QUARTA, "
+                  "QUINTA, SEXTA, SABADO, DOMINGO) VALUES (nextval('SEQUENCIA_ID'), 'Vendas do dia', 'Vendas', 'Mobile', 1, 1, "
+                  "'Painel', 1, 1, 1, 1, 1, 1, 1)");
+    for (const char* mensagem : {"Faturamento de ontem: R$ 1.250.000,00 em 42 notas", "Silo 3 acima de 90% da capacidade"})
+        database.exec(std::string("INSERT INTO NOTIFICACAO_LOG (ID, MENSAGEM, TIPO_NOTIFICACAO, DATA_EXECUCAO, STATUS, ID_NOTIFICACAO, "
+                                  "SEQ_PLA_USUARIO, STATUS_RECEBIDA) SELECT nextval('SEQUENCIA_ID'), '") + mensagem +
+                      "', 'Mobile', now(), 'SUCESSO', (SELECT MAX(ID) FROM NOTIFICACAO), SEQ_PLA_USUARIO, 0 FROM USUARIOS WHERE APELIDO = 'MARIANA'");
+    const auto idDe = [&](const std::string& nome) {
+        return database.db().open("SELECT ID FROM CADDASHBOARD WHERE DESCRICAO = '" + nome + "'").front()["ID"].str();
+    };
+    runScript("phone.mjs", database, "MARIANA mariana123 " + idDe("Comercial") + " " + idDe("Diretoria"));
+}
+
 TEST_F(Browser, ADashboardExportedToItsFileComesBackAsACopyUnderANewName) {
     test::TestDatabase database("browser_transfer");
     test::preparaEmpresaDemo(database);
