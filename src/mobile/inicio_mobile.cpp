@@ -21,12 +21,6 @@ TfmInicioMobile::TfmInicioMobile(std::string idDashboardURL) : idDashboardURL_(s
     on("logout", &TfmInicioMobile::logout);
 }
 
-std::vector<web::Library> TfmInicioMobile::libraries() const {
-    std::vector<web::Library> bibliotecas = {web::Library::Icons, web::Library::MobileMenu, web::Library::Badge};
-    bibliotecas.insert(bibliotecas.end(), bibliotecasConteudo_.begin(), bibliotecasConteudo_.end());
-    return bibliotecas;
-}
-
 void TfmInicioMobile::create(web::Context& ctx) {
     menu_ = nav::montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
     const std::string idDashboard = std::exchange(idDashboardURL_, std::string());
@@ -39,7 +33,7 @@ void TfmInicioMobile::create(web::Context& ctx) {
         return;
     }
     const std::optional<dashboard::DefinicaoDashboard> definicao = dashboard::leDashboard(ctx.db(), opcao->idDashboard);
-    bibliotecasConteudo_ = criaDashboard(ctx, *opcao, definicao ? definicao->descricao : std::string()).libraries();
+    criaDashboard(ctx, *opcao, definicao ? definicao->descricao : std::string());
 }
 
 std::string TfmInicioMobile::render(web::Context& ctx) {
@@ -48,11 +42,11 @@ std::string TfmInicioMobile::render(web::Context& ctx) {
     data.set("telaId", id() + "-tela");
     web::Screen* aberto = conteudo(ctx);
     data.set("temConteudo", aberto != nullptr);
-    data.set("conteudo", aberto ? ctx.html(*aberto) : std::string());
     const std::string html = web::renderTemplate("mobile/inicio_mobile", data);
-    // The page comes with its commands: the counter, then the dashboard of the start URL.
+    // The page comes with its commands: the counter, then the dashboard of the start URL, whose
+    // script and widgets need the runtime that runs those commands.
     atualizaBadge(ctx, id());
-    if (aberto) aberto->shown(ctx);
+    if (aberto) mostra(ctx, *aberto);
     if (std::exchange(acessoNegado_, false)) ctx.browser().alert(web::AlertKind::Error, nav::kAcessoRemovido);
     return html;
 }

@@ -17,7 +17,7 @@ public:
     // when the user holds the dashboard's option.
     explicit TfmInicioMobile(std::string idDashboardURL = {});
     web::Access access() const override { return web::Access::LoggedIn; }
-    std::vector<web::Library> libraries() const override;
+    std::vector<web::Library> libraries() const override { return {web::Library::Icons, web::Library::MobileMenu, web::Library::Badge}; }
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
 
@@ -31,7 +31,7 @@ private:
     web::Screen& criaDashboard(web::Context& ctx, const nav::MenuNode& opcao, const std::string& titulo);
     // Frees the dashboard or the list, whichever is open.
     void fechaConteudo(web::Context& ctx);
-    // Sends a screen created after the page into the content area, in place of the tree.
+    // Sends a screen into the content area, in place of the tree.
     void mostra(web::Context& ctx, web::Screen& tela);
     web::Screen* conteudo(web::Context& ctx) const;
 
@@ -39,7 +39,6 @@ private:
     std::string idDashboardURL_;
     std::string conteudoId_;          // the open dashboard or notification list
     bool notificacoes_ = false;       // the open content is the notification list
-    std::vector<web::Library> bibliotecasConteudo_;  // of a dashboard the start URL opened with the page
     bool acessoNegado_ = false;       // the start URL named a dashboard the user may not open
 };
 

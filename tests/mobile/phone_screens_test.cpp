@@ -61,6 +61,13 @@ protected:
             if (c["cmd"] == "alert") out.push_back(c["text"]);
         return out;
     }
+    // The HTML last sent into the page (a screen placed in the content area, a list read again).
+    std::string enviado() const {
+        std::string html;
+        for (const nlohmann::json& c : comandos.list())
+            if (c["cmd"] == "replace") html = c["html"];
+        return html;
+    }
     // The counter the bell was last given, as the badge statement writes it.
     std::string contador() const {
         std::string ultimo;
@@ -99,7 +106,7 @@ TEST_F(PhoneScreens, TheStartUrlOpensOnlyAGrantedDashboardNamedByDigits) {
         if (caso.abre) {
             EXPECT_EQ(dashboards.front()->grantOption(), 700) << "the dashboard carries its own option's grant";
             EXPECT_EQ(session_->values.IDDashboardMobileSel, "500");
-            EXPECT_NE(pagina_.find("data-titulo>Vendas</span>"), std::string::npos) << "titled with its DESCRICAO";
+            EXPECT_NE(enviado().find("data-titulo>Vendas</span>"), std::string::npos) << "titled with its DESCRICAO";
             EXPECT_TRUE(alertas().empty());
         } else {
             EXPECT_EQ(alertas(), std::vector<std::string>{"O seu acesso a essa dashboard foi removido"}) << caso.id;
@@ -118,10 +125,8 @@ TEST_F(PhoneScreens, TheDashboardStacksByKindThenDescriptionWithoutTheDesktopsEx
     EXPECT_EQ(titulos, (std::vector<std::string>{"Clientes", "Total vendido", "Região digitada", "Vendas por região"}));
     EXPECT_EQ(tela.host().queries().size(), 2u) << "one query per catalogue query";
 
-    std::string html;
-    for (const nlohmann::json& c : comandos.list())
-        if (c["cmd"] == "replace") html = c["html"];
-    for (const char* fora : {"Limpar filtros", "Atualizar", "Compartilhar", "data-faixa", "data-filtro-salvo", "width:1020px"})
+    const std::string html = enviado();
+    for (const char* fora : {"Limpar filtros", "Atualizar", "Compartilhar", "-faixa\"", "-salvos\"", "width:1020px", "contextmenu"})
         EXPECT_EQ(html.find(fora), std::string::npos) << fora;
     for (const char* dentro : {"vbi-dash-celular", "Salva filtro", ">Filtros<", "{\"intervalo\":0}"})
         EXPECT_NE(html.find(dentro), std::string::npos) << dentro;
@@ -160,10 +165,7 @@ TEST_F(PhoneScreens, ReadingAPendingEntryMovesItAndDropsTheCounterAtOnce) {
     envia(lista, "gridClick", {{"cellValue", cell("903")}});
     EXPECT_EQ(contador(), "1");
     EXPECT_EQ(db().open("SELECT STATUS_RECEBIDA FROM NOTIFICACAO_LOG WHERE ID = 903").front()[0].asInt(), 0);
-    std::string html;
-    for (const nlohmann::json& c : comandos.list())
-        if (c["cmd"] == "replace") html = c["html"];
-    EXPECT_NE(html.find("Segunda"), std::string::npos);
+    EXPECT_NE(enviado().find("Segunda"), std::string::npos);
     for (const std::string& forjada : {std::string("<p>sem id</p>"), cell("901 OR 1=1"), cell("")})
         EXPECT_THROW(envia(lista, "gridClick", {{"cellValue", forjada}}), web::UserError) << forjada;
 }

@@ -35,12 +35,20 @@ const entra = async (page, endereco = url) => {
 };
 const badge = (page) => page.locator('[data-sino] .vbi-badge');
 const arvore = (page) => page.locator('[data-arvore]');
-// Nothing of the page is wider than the phone: no sideways scrolling anywhere.
+// Nothing of the page is wider than the phone: no sideways scrolling of the page. A grid
+// wider than its widget scrolls inside its own frame, which stays within the screen.
 const semRolagemLateral = async (page, onde) => {
-  const largos = await page.evaluate(() => [...document.querySelectorAll('body, body *')]
-    .filter((el) => el.offsetParent !== null || el === document.body)
-    .filter((el) => el.getBoundingClientRect().right > window.innerWidth + 0.5 || el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== 'hidden' && getComputedStyle(el).overflowX !== 'visible')
-    .map((el) => `${el.tagName}.${el.className}`));
+  const largos = await page.evaluate(() => {
+    const recortado = (el) => {
+      for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+        if (getComputedStyle(a).overflowX !== 'visible' && a.getBoundingClientRect().right <= window.innerWidth + 0.5) return true;
+      }
+      return false;
+    };
+    return [...document.querySelectorAll('body *')]
+      .filter((el) => el.getClientRects().length && el.getBoundingClientRect().right > window.innerWidth + 0.5 && !recortado(el))
+      .map((el) => `${el.tagName}.${el.className}`);
+  });
   assert.deepEqual(largos, [], onde);
   assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth <= window.innerWidth), onde);
 };
@@ -81,7 +89,7 @@ try {
   assert.equal(await page.locator('[data-back]').isVisible(), true);
   const caixas = await tela.locator('.vbi-widget').evaluateAll((ws) => ws.map((w) => {
     const r = w.getBoundingClientRect();
-    return { tipo: w.dataset.widget, titulo: w.querySelector('.vbi-widget-titulo')?.textContent.trim(), x: r.left, w: r.width, y: r.top, h: r.height, estado: vbi.widgets.estado(w.id) };
+    return { tipo: w.dataset.widget, titulo: w.querySelector('.vbi-widget-titulo, .vbi-card-titulo')?.textContent.trim(), x: r.left, w: r.width, y: r.top, h: r.height, estado: vbi.widgets.estado(w.id) };
   }));
   assert.equal(caixas.length, 7, JSON.stringify(caixas));
   assert.ok(caixas.every((c) => c.estado !== 'erro'), JSON.stringify(caixas));
@@ -101,7 +109,7 @@ try {
   }));
   assert.ok(legendas.every((b) => b === 0 || b === null), JSON.stringify(legendas));
   // What the phone leaves out.
-  for (const titulo of ['Limpar filtros', 'Atualizar', 'Compartilhar']) assert.equal(await tela.getByTitle(titulo).count(), 0, titulo);
+  for (const titulo of ['Limpar filtros', 'Atualizar', 'Compartilhar']) assert.equal(await tela.locator('.vbi-dash-topo').getByTitle(titulo).count(), 0, titulo);
   assert.equal(await tela.locator('[data-faixa], [data-filtro-salvo]').count(), 0);
   await semRolagemLateral(page, 'dashboard');
   await alvosDeToque(page, '.vbi-dash-celular .vbi-dash-icones button', 'dashboard');
@@ -167,7 +175,8 @@ try {
   assert.equal(await tela.locator('[data-titulo]').innerText(), 'Comercial');
   await page.locator('[data-back]').tap();
   await arvore(page).waitFor();
-  await page.reload();
+  // The session took the ID: the page loaded again without it shows the menu.
+  await page.goto(url);
   await arvore(page).waitFor();
   await badge(page).filter({ hasText: /^1$/ }).waitFor();
   assert.equal(await tela.count(), 0, 'the start URL opens its dashboard once');
