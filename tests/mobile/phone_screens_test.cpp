@@ -132,6 +132,11 @@ TEST_F(PhoneScreens, TheDashboardStacksByKindThenDescriptionWithoutTheDesktopsEx
         EXPECT_NE(html.find(dentro), std::string::npos) << dentro;
     for (const char* evento : {"limparFiltros", "atualizar", "timer", "compartilhar", "exportar", "filtroSalvo"})
         EXPECT_THROW(envia(tela, evento), web::UserError) << evento;
+    // "Salva filtro" opens the save-filter window, which carries the dashboard's grant.
+    envia(tela, "salvaFiltro");
+    ASSERT_EQ(abertas("TfmFiltroUsuario").size(), 1u);
+    EXPECT_EQ(abertas("TfmFiltroUsuario").front()->grantOption(), 700);
+    EXPECT_EQ(session_->values.IDDashboardFiltro, test::kDashVendas);
 }
 
 TEST_F(PhoneScreens, BellAndBackFreeWhatTheyReplaceAndKeepTheCounterCurrent) {
