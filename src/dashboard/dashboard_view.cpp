@@ -22,16 +22,17 @@ std::string entreAspas(const std::string& prefixo, const std::exception& e) { re
 
 }  // namespace
 
-TfmDashboard::TfmDashboard() {
+TfmDashboard::TfmDashboard(bool celular) : celular_(celular) {
     on("widget", &TfmDashboard::widget);
     on("filtrar", &TfmDashboard::filtrar);
+    on("filtroAlterado", &TfmDashboard::filtroAlterado);
+    on("salvaFiltro", &TfmDashboard::salvaFiltro);
+    if (celular_) return;  // what the phone leaves out is refused as an unknown event
     on("limparFiltros", &TfmDashboard::limparFiltros);
     on("atualizar", &TfmDashboard::atualizar);
     on("timer", &TfmDashboard::timer);
     on("filtroSalvo", &TfmDashboard::filtroSalvo);
     on("removerFiltro", &TfmDashboard::removerFiltro);
-    on("filtroAlterado", &TfmDashboard::filtroAlterado);
-    on("salvaFiltro", &TfmDashboard::salvaFiltro);
     on("compartilhar", &TfmDashboard::compartilhar);
     on("buscaDestinatario", &TfmDashboard::buscaDestinatario);
     on("escolheDestinatario", &TfmDashboard::escolheDestinatario);
@@ -49,14 +50,15 @@ std::vector<web::Library> TfmDashboard::libraries() const {
 }
 
 void TfmDashboard::create(web::Context& ctx) {
-    idDashboard_ = ctx.valores().IDDashboardMenuSel;
+    idDashboard_ = celular_ ? ctx.valores().IDDashboardMobileSel : ctx.valores().IDDashboardMenuSel;
     titulo_ = ctx.valores().DescDashboardSel;
     host_ = std::make_unique<widgets::WidgetHost>(id());
     host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(estado_, query); };
     host_->aoTerminarExecucoes = [this](web::Context& ctx) { chama(ctx, "atualizado"); };
-    host_->aoClicar = [this](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
-        detalhaClique(ctx, *this, widget, clique, idDashboard_, painel_.filtroDetalhamento());
-    };
+    if (!celular_)
+        host_->aoClicar = [this](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
+            detalhaClique(ctx, *this, widget, clique, idDashboard_, painel_.filtroDetalhamento());
+        };
     host_->aoFiltrarCard = [this](web::Context& ctx, widgets::TCardBI& card, const std::string& valor) {
         // No hold mask and no new strip: the card is typed into while the page stays usable.
         textosCards_[card.definicao().id()] = valor;
@@ -64,7 +66,7 @@ void TfmDashboard::create(web::Context& ctx) {
             aplicaFiltros(ctx);
             atualizaDashboard(ctx);
         } catch (const std::exception& e) {
-            ctx.browser().growl(web::GrowlKind::Error, e.what());
+            mostraErro(ctx, e.what());
         }
     };
     try {
@@ -79,6 +81,7 @@ void TfmDashboard::create(web::Context& ctx) {
         erro_ = entreAspas("Erro ao criar filtros: ", e);
         return;
     }
+    if (celular_) return;
     try {
         leSalvos(ctx);
     } catch (const std::exception& e) {
@@ -94,7 +97,7 @@ void TfmDashboard::criaWidgets(web::Context& ctx) {
     if (!definicao) throw web::UserError("o dashboard " + idDashboard_ + " não existe mais.");
     timerMinutos_ = definicao->timerMinutos;
     const std::map<std::string, widgets::DefinicaoIndicador> indicadores = widgets::leIndicadores(ctx.db());
-    for (const Posicionamento& p : lePosicionamentos(ctx.db(), idDashboard_)) {
+    for (const Posicionamento& p : lePosicionamentos(ctx.db(), idDashboard_, celular_ ? Ordem::PorTipoEDescricao : Ordem::PorTipo)) {
         // Frames first, queries later: a query that fails must not keep the page from being built.
         const widgets::OpcoesWidget opcoes{.geometria = p.geometria, .movel = false, .semDados = true};
         if (p.cardFiltro) {
@@ -117,6 +120,7 @@ std::string TfmDashboard::render(web::Context&) {
     web::TemplateData data;
     data.set("titulo", titulo_);
     data.set("falhou", !erro_.empty());
+    data.set("celular", celular_);
     std::vector<widgets::Geometria> geometrias;
     std::string molduras;
     for (const auto& w : host_->widgets()) {
@@ -128,11 +132,11 @@ std::string TfmDashboard::render(web::Context&) {
     data.set("altura", std::to_string(tamanho.altura));
     data.set("widgets", molduras);
     data.set("controles", erro_.empty() ? painel_.html() : std::string());
-    data.set("faixa", faixaFiltros(id() + "-faixa", {}));
+    data.set("faixa", celular_ ? std::string() : faixaFiltros(id() + "-faixa", {}));
     data.set("salvosId", id() + "-salvos");
-    data.set("compartilhar", erro_.empty() ? compartilhar_.html(id()) : std::string());
+    data.set("compartilhar", erro_.empty() && !celular_ ? compartilhar_.html(id()) : std::string());
     data.set("idJson", web::scriptJson(id()));
-    data.set("config", web::scriptJson({{"intervalo", erro_.empty() ? intervaloAtualizacao(timerMinutos_) : 0}}));
+    data.set("config", web::scriptJson({{"intervalo", erro_.empty() && !celular_ ? intervaloAtualizacao(timerMinutos_) : 0}}));
     return web::renderTemplate("dashboard/dashboard_view", data);
 }
 
@@ -141,7 +145,7 @@ void TfmDashboard::shown(web::Context& ctx) {
         ctx.browser().alert(web::AlertKind::Error, erro_);
         return;
     }
-    enviaSalvos(ctx);
+    if (!celular_) enviaSalvos(ctx);
     painel_.inicia(ctx, id());
     host_->iniciaTodos(ctx);
     try {
@@ -156,10 +160,12 @@ void TfmDashboard::shown(web::Context& ctx) {
         ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao aplicar ao atualizar dados: ") + e.what());
         chama(ctx, "paraTimer");
     }
-    enviaFaixa(ctx);
+    if (!celular_) enviaFaixa(ctx);
+    chama(ctx, "focaTitulo");
 }
 
 void TfmDashboard::closing(web::Context& ctx) {
+    if (celular_) return;  // a phone prepares nothing for sharing
     // What this user left prepared for sharing this dashboard goes with the page.
     db::Query compartilha("DELETE FROM DASHCOMPARTILHA WHERE SEQ_PLA_USUARIO = :USUARIO AND ID_DASHBOARD = :DASHBOARD");
     compartilha.text("USUARIO", ctx.valores().UsuarioLogado).text("DASHBOARD", idDashboard_);
@@ -184,12 +190,20 @@ void TfmDashboard::filtraERecarrega(web::Context& ctx) {
     try {
         aplicaFiltros(ctx);
         atualizaDashboard(ctx);
-        enviaFaixa(ctx);
+        if (!celular_) enviaFaixa(ctx);
     } catch (const web::UserError& e) {
-        ctx.browser().growl(web::GrowlKind::Error, e.what());
+        mostraErro(ctx, e.what());
     } catch (const db::DbError& e) {
-        ctx.browser().growl(web::GrowlKind::Error, e.what());
+        mostraErro(ctx, e.what());
     }
+}
+
+void TfmDashboard::mostraErro(web::Context& ctx, const std::string& texto) {
+    // A growl at a phone's width covers the widgets it is about: the phone gets a box.
+    if (celular_)
+        ctx.browser().alert(web::AlertKind::Error, texto);
+    else
+        ctx.browser().growl(web::GrowlKind::Error, texto);
 }
 
 void TfmDashboard::widget(web::Context& ctx, const web::Event& e) {
@@ -198,7 +212,7 @@ void TfmDashboard::widget(web::Context& ctx, const web::Event& e) {
         try {
             painel_.recebe(e);
         } catch (const web::UserError& erro) {
-            ctx.browser().growl(web::GrowlKind::Error, erro.what());
+            mostraErro(ctx, erro.what());
             return;
         }
     }
@@ -216,7 +230,7 @@ void TfmDashboard::filtrar(web::Context& ctx, const web::Event& e) {
     try {
         painel_.recebe(e);
     } catch (const web::UserError& erro) {
-        ctx.browser().growl(web::GrowlKind::Error, erro.what());
+        mostraErro(ctx, erro.what());
         return;
     }
     filtraERecarrega(ctx);
@@ -296,7 +310,7 @@ void TfmDashboard::salvaFiltro(web::Context& ctx, const web::Event& e) {
     try {
         painel_.recebe(e);
     } catch (const web::UserError& erro) {
-        ctx.browser().growl(web::GrowlKind::Error, erro.what());
+        mostraErro(ctx, erro.what());
         return;
     }
     // The window stores what the server checked, never values of its own browser form.
@@ -306,7 +320,7 @@ void TfmDashboard::salvaFiltro(web::Context& ctx, const web::Event& e) {
 }
 
 void TfmDashboard::windowClosed(web::Context& ctx) {
-    if (!erro_.empty()) return;
+    if (!erro_.empty() || celular_) return;  // the phone has no list of sets to read again
     try {
         leSalvos(ctx);
     } catch (const db::DbError& e) {

@@ -4,6 +4,12 @@
 // right, the active-filter strip, the saved filter sets, refreshes on demand
 // and on the dashboard's timer. Which dashboard it shows is taken from the
 // option that opened it (IDDashboardMenuSel) when it is created, and kept.
+//
+// On a phone (TfmDashboardMobile) the same widgets and filters are stacked in one
+// column, in the phone's order, and the desktop's extras stay out: moving, the
+// drill-down, the widget menu, the saved-set selector, "Limpar filtros",
+// "Atualizar", "Compartilhar", the strip and the timer. Which dashboard it shows
+// is then IDDashboardMobileSel.
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +25,7 @@ namespace vbi::dashboard {
 
 class TfmDashboard : public web::Screen {
 public:
-    TfmDashboard();
+    TfmDashboard() : TfmDashboard(false) {}
     std::vector<web::Library> libraries() const override;
     void create(web::Context& ctx) override;
     std::string render(web::Context& ctx) override;
@@ -32,6 +38,9 @@ public:
     const widgets::WidgetHost& host() const { return *host_; }
     // The active-filter strip as one line of text; empty with no filter set.
     const std::string& resumo() const { return resumo_; }
+
+protected:
+    explicit TfmDashboard(bool celular);
 
 private:
     void widget(web::Context& ctx, const web::Event& e);
@@ -63,10 +72,13 @@ private:
     // "Filtrar", "Limpar filtros", a saved set chosen: apply, refresh, rebuild the strip;
     // a failure is an error growl.
     void filtraERecarrega(web::Context& ctx);
+    // A failure of filtering: an error growl on a desktop, a message box on a phone.
+    void mostraErro(web::Context& ctx, const std::string& texto);
     void enviaFaixa(web::Context& ctx);
     void enviaSalvos(web::Context& ctx);
     void chama(web::Context& ctx, const std::string& funcao, const std::string& argumento = "");
 
+    const bool celular_;
     std::string idDashboard_;
     std::string titulo_;
     std::string erro_;  // why the page could not be built; it then shows only that

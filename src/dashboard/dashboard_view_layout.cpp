@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_view_layout.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "database/query.hpp"
 
@@ -23,14 +24,18 @@ std::optional<DefinicaoDashboard> leDashboard(db::Executor& db, const std::strin
     return DefinicaoDashboard{row["DESCRICAO"].str(), inteiro(row, "TIMER")};
 }
 
-std::vector<Posicionamento> lePosicionamentos(db::Executor& db, const std::string& idDashboard) {
+std::vector<Posicionamento> lePosicionamentos(db::Executor& db, const std::string& idDashboard, Ordem ordem) {
     // A filter card's ID_INDICADOR is a DASHFILTROS ID: it must not be joined to
-    // an indicator that happens to carry the same number.
+    // an indicator that happens to carry the same number, nor a filter of another dashboard.
+    static const std::map<Ordem, std::string> ordens = {
+        {Ordem::PorTipo, "CASE WHEN DA.IND_FILTRO = 1 THEN 1 ELSE 0 END, CI.TP_INDICADOR, DA.ID"},
+        {Ordem::PorTipoEDescricao, "COALESCE(CI.TP_INDICADOR, DS.TIPO_REALTIME), CI.DESCRICAO NULLS LAST, DA.ID"},
+    };
     db::Query query(
         "SELECT DA.ID_INDICADOR, DA.IND_FILTRO, DA.TOP AS TOPO, DA.\"LEFT\" AS ESQUERDA, DA.LARGURA, DA.ALTURA "
         "FROM DASHINDICADOR DA LEFT JOIN CADINDICADOR CI ON CI.ID = DA.ID_INDICADOR AND COALESCE(DA.IND_FILTRO, 0) <> 1 "
-        "WHERE DA.ID_DASHBOARD = :ID "
-        "ORDER BY CASE WHEN DA.IND_FILTRO = 1 THEN 1 ELSE 0 END, CI.TP_INDICADOR, DA.ID");
+        "LEFT JOIN DASHFILTROS DS ON DS.ID = DA.ID_INDICADOR AND DA.IND_FILTRO = 1 AND DS.ID_DASHBOARD = DA.ID_DASHBOARD "
+        "WHERE DA.ID_DASHBOARD = :ID ORDER BY " + ordens.at(ordem));
     query.text("ID", idDashboard);
     std::vector<Posicionamento> lidos;
     for (const db::Row row : db.open(query)) {

@@ -23,10 +23,17 @@ struct Posicionamento {
 
 // The dashboard's row; none when it is gone. Database errors propagate.
 std::optional<DefinicaoDashboard> leDashboard(db::Executor& db, const std::string& idDashboard);
-// Indicators grouped by kind ("Card", "Grafico", "Progress", "Tabela"), then the
-// real-time filter cards; ties in the order they were placed. A placement whose
-// indicator was deleted is still listed (the page skips it).
-std::vector<Posicionamento> lePosicionamentos(db::Executor& db, const std::string& idDashboard);
+// The order the widgets are built in.
+enum class Ordem {
+    // Indicators grouped by kind ("Card", "Grafico", "Progress", "Tabela"), then the
+    // real-time filter cards; ties in the order they were placed.
+    PorTipo,
+    // Stacked on a phone: by kind, a real-time filter card counting as its TIPO_REALTIME
+    // ("Card") and coming after the described cards; within a kind by description.
+    PorTipoEDescricao,
+};
+// A placement whose indicator was deleted is still listed (the page skips it).
+std::vector<Posicionamento> lePosicionamentos(db::Executor& db, const std::string& idDashboard, Ordem ordem = Ordem::PorTipo);
 
 // The dashboard panel's size: it covers every widget (the largest left + width
 // and top + height), so no widget is clipped whatever its position.

@@ -16,8 +16,6 @@
 namespace vbi::nav {
 namespace {
 
-constexpr const char* kAcessoRemovido = "O seu acesso a essa dashboard foi removido";
-
 int iconeAleatorio() {
     thread_local std::mt19937 gerador{std::random_device{}()};
     return std::uniform_int_distribution<int>(1, 4)(gerador);

@@ -23,6 +23,9 @@ struct MenuNode {
     bool isOption() const { return opcaoId != 0; }
 };
 
+// What a user reads on opening a dashboard whose option is no longer theirs.
+inline constexpr const char* kAcessoRemovido = "O seu acesso a essa dashboard foi removido";
+
 // Built-in menu IDs of the entries the code refers to.
 inline constexpr long long kMenuConfiguracao = 99;
 inline constexpr long long kMenuLogout = 100;

@@ -50,9 +50,9 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
         }
     }
     if (v.logado()) {
-        abreJanelaPrincipal(ctx);
-        // A page with credentials in its address is sent on to the bare one, whose load opens it.
-        if (!urlParams.count("usuario") && !urlParams.count("senha")) abreDashboardDoEndereco(ctx);
+        // A page with credentials in its address is sent on to the bare one: that page opens the dashboard.
+        const bool reenviada = urlParams.count("usuario") || urlParams.count("senha");
+        abreJanelaPrincipal(ctx, reenviada ? std::string() : std::exchange(v.IDDashboardURL, std::string()));
     } else
         ctx.setPage(std::make_unique<TfmLogin>(), "TfmLogin");
 }
@@ -98,20 +98,15 @@ void MainModule::concluiLogin(web::Context& ctx) {
     }
 }
 
-void MainModule::abreJanelaPrincipal(web::Context& ctx) {
-    if (ctx.valores().PlataformaCliente.celular)
-        ctx.setPage(std::make_unique<TfmInicioMobile>(), "TfmInicioMobile");
-    else
-        ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
-}
-
-void MainModule::abreDashboardDoEndereco(web::Context& ctx) {
-    web::SessionValues& v = ctx.valores();
-    if (v.PlataformaCliente.celular || v.IDDashboardURL.empty()) return;
-    const std::string idDashboard = std::exchange(v.IDDashboardURL, std::string());
+void MainModule::abreJanelaPrincipal(web::Context& ctx, const std::string& idDashboardURL) {
+    if (ctx.valores().PlataformaCliente.celular) {
+        ctx.setPage(std::make_unique<TfmInicioMobile>(idDashboardURL), "TfmInicioMobile");
+        return;
+    }
+    ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
     // An address names only a dashboard the user may open; anything else opens nothing, silently.
-    const std::optional<nav::MenuNode> opcao = nav::opcaoDoDashboard(ctx.db(), v.UsuarioLogado, idDashboard);
-    if (opcao) nav::abreOpcao(ctx, *opcao);
+    if (const std::optional<nav::MenuNode> opcao = nav::opcaoDoDashboard(ctx.db(), ctx.valores().UsuarioLogado, idDashboardURL))
+        nav::abreOpcao(ctx, *opcao);
 }
 
 bool MainModule::holdsGrant(web::Context& ctx, long long option) {

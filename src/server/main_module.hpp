@@ -29,9 +29,9 @@ public:
 private:
     // The start URL's "usuario" and "senha"; true when they logged the session in.
     bool loginAutomatico(web::Context& ctx, const std::string& usuario, const std::string& senha);
-    void abreJanelaPrincipal(web::Context& ctx);
-    // The desktop opens the dashboard the start URL's "iddashboard" named, once, when the user holds its grant.
-    void abreDashboardDoEndereco(web::Context& ctx);
+    // The main window of a desktop or a phone, with the dashboard the start URL's
+    // "iddashboard" named (empty: none) when the user holds its option.
+    void abreJanelaPrincipal(web::Context& ctx, const std::string& idDashboardURL);
 
     SessionRegistry* registry_;
     LoginThrottle freio_;

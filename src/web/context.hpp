@@ -52,9 +52,11 @@ public:
                        const std::string& title, WindowSize size);
     Screen& openWindow(const std::string& form, const Screen& opener, const std::string& title, WindowSize size);
     // A screen that lives inside `owner`'s HTML (the home page in the main
-    // window's first tab) and is freed with it.
-    Screen& embed(std::unique_ptr<Screen> screen, const std::string& className, const Screen& owner) {
-        return place(std::move(screen), className, Placement::Tab, "", &owner, std::nullopt);
+    // window's first tab, a phone's dashboard in its home) and is freed with it.
+    // It carries the owner's grant unless it is given the option of its own.
+    Screen& embed(std::unique_ptr<Screen> screen, const std::string& className, const Screen& owner,
+                  std::optional<long long> grantOption = std::nullopt) {
+        return place(std::move(screen), className, Placement::Tab, "", &owner, grantOption);
     }
     // The screen that fills the page (login form, main window).
     Screen& setPage(std::unique_ptr<Screen> screen, const std::string& className);

@@ -189,11 +189,11 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
 
     const bool ended = ctx.endRequested().has_value();
     settle(req, res, ctx, created);
-    if (!ended && session->segundoPlano.pendente()) commands.waitBackground();
 
     // A password in the address is not kept there: the browser is sent on to
     // the bare address and the commands wait for that page.
     if (!ended && credentialsInAddress) {
+        if (session->segundoPlano.pendente()) commands.waitBackground();
         session->pending = std::move(commands);
         res.set_redirect("/", 303);
         return;
@@ -207,6 +207,8 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
             commands.alert(AlertKind::Error, e.what());
         }
     }
+    // Rendering may start work too (the phone's start-URL dashboard runs its queries as its page is made).
+    if (!ended && session->segundoPlano.pendente()) commands.waitBackground();
 
     TemplateData styles{TemplateData::type::list};
     TemplateData scripts{TemplateData::type::list};

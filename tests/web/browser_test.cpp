@@ -68,6 +68,19 @@ void dashboardDemo(test::TestDatabase& database, const std::string& nome, const 
                       " AND U.APELIDO = '" + usuario + "'");
 }
 
+// A notification and one unread entry per message for the user, as the scheduler logs a sending.
+void notificacoesPendentes(test::TestDatabase& database, const std::string& descricao, const std::string& tipo,
+                           const std::vector<std::string>& mensagens, const std::string& apelido) {
+    database.exec("INSERT INTO NOTIFICACAO (ID, DESCRICAO, ASSUNTO, TIPO, USER_DEST, ATIVO, NOME_EMAIL, SEGUNDA, TERCA, QUARTA, "
+                  "QUINTA, SEXTA, SABADO, DOMINGO) VALUES (nextval('SEQUENCIA_ID'), '" + descricao + "', 'Resumo', '" + tipo +
+                  "', 1, 1, 'Painel', 1, 1, 1, 1, 1, 1, 1)");
+    for (const std::string& mensagem : mensagens)
+        database.exec("INSERT INTO NOTIFICACAO_LOG (ID, MENSAGEM, TIPO_NOTIFICACAO, DATA_EXECUCAO, STATUS, ID_NOTIFICACAO, "
+                      "SEQ_PLA_USUARIO, STATUS_RECEBIDA) SELECT nextval('SEQUENCIA_ID'), '" + mensagem + "', '" + tipo +
+                      "', now(), 'SUCESSO', (SELECT MAX(ID) FROM NOTIFICACAO), SEQ_PLA_USUARIO, 0 FROM USUARIOS WHERE APELIDO = '" +
+                      apelido + "'");
+}
+
 CommandRun runCommand(const std::string& command) {
     CommandRun run{-1, {}};
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -468,14 +481,22 @@ TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHome
     test::carregaIndicadoresDemo(database);
     test::carregaDashboardsDemo(database);
     concedeCadastro(database, 51, "Consultas", "fmCadastrarConsultas", "MARIANA");
-    database.exec("INSERT INTO NOTIFICACAO (ID, DESCRICAO, ASSUNTO, TIPO, USER_DEST, ATIVO, NOME_EMAIL, SEGUNDA, TERCA, QUARTA, "
-                  "QUINTA, SEXTA, SABADO, DOMINGO) VALUES (nextval('SEQUENCIA_ID'), 'Resumo diário', 'Resumo', 'Email', 1, 1, "
-                  "'Painel', 1, 1, 1, 1, 1, 1, 1)");
-    for (const char* mensagem : {"Vendas do dia", "Estoque baixo"})
-        database.exec(std::string("INSERT INTO NOTIFICACAO_LOG (ID, MENSAGEM, TIPO_NOTIFICACAO, DATA_EXECUCAO, STATUS, ID_NOTIFICACAO, "
-                                  "SEQ_PLA_USUARIO, STATUS_RECEBIDA) SELECT nextval('SEQUENCIA_ID'), '") + mensagem +
-                      "', 'Email', now(), 'SUCESSO', (SELECT MAX(ID) FROM NOTIFICACAO), SEQ_PLA_USUARIO, 0 FROM USUARIOS WHERE APELIDO = 'MARIANA'");
+    notificacoesPendentes(database, "Resumo diário", "Email", {"Vendas do dia", "Estoque baixo"}, "MARIANA");
     runScript("home_page.mjs", database, "MARIANA mariana123");
+}
+
+TEST_F(Browser, AManagerOnHerPhoneOpensFiltersAndReadsWhatThePhoneShowsAndLandsOnThePushMessagesDashboard) {
+    test::TestDatabase database("browser_phone");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    dashboardDemo(database, "Diretoria", {"Faturamento"}, {"ANA"});
+    notificacoesPendentes(database, "Vendas do dia", "Mobile",
+                          {"Faturamento de ontem: R$ 1.250.000,00 em 42 notas", "Silo 3 acima de 90% da capacidade"}, "MARIANA");
+    const auto idDe = [&](const std::string& nome) {
+        return database.db().open("SELECT ID FROM CADDASHBOARD WHERE DESCRICAO = '" + nome + "'").front()["ID"].str();
+    };
+    runScript("phone.mjs", database, "MARIANA mariana123 " + idDe("Comercial") + " " + idDe("Diretoria"));
 }
 
 TEST_F(Browser, ADashboardExportedToItsFileComesBackAsACopyUnderANewName) {

@@ -337,8 +337,13 @@ TEST_F(WebLogin, APhoneGetsThePhoneHome) {
     ASSERT_FALSE(phone.screenOf("TfmInicioMobile").empty()) << phone.html();
     EXPECT_NE(phone.html().find(">VeltrimaxBI<"), std::string::npos);
     EXPECT_NE(phone.html().find(">Dashboards<"), std::string::npos);
-    EXPECT_EQ(phone.html().find(">Logout<"), std::string::npos);
     EXPECT_EQ(phone.html().find(">Menu<"), std::string::npos);
+    // A phone's browser without the app has no other way out.
+    EXPECT_NE(phone.html().find(">Logout<"), std::string::npos);
+    const test::Answer out = phone.event(phone.screenOf("TfmInicioMobile"), "logout");
+    EXPECT_EQ(out.first("navigate").value("url", ""), "/");
+    phone.open();
+    EXPECT_FALSE(phone.screenOf("TfmLogin").empty());
 
     // A tablet is not a phone.
     Browser tablet = browser("Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148 Safari/604.1");
