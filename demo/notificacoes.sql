@@ -94,7 +94,7 @@ SELECT pg_temp.notificacao('Resumo de vendas', 'Email', pg_temp.smtp_definido(),
 <h3>Maiores clientes</h3>
 <table border="1" cellpadding="4" cellspacing="0">
 <tr><th>Cliente</th><th>Total (R$)</th></tr>
-<LOOP_%2$s><tr><td>{CONSULTA_%2$s_NOME_CLIENTE}</td><td align="right">{CONSULTA_%2$s_TOTAL_CLIENTE}</td></tr>
+<LOOP_%2$s><tr><td>{NOME_CLIENTE}</td><td align="right">{TOTAL_CLIENTE}</td></tr>
 <FLOOP_%2$s></table>$t$, :'resumo', :'clientes'),
   NULL, NULL, ARRAY['Resumo de vendas (30 dias)', 'Maiores clientes (30 dias)'], ARRAY['MARIANA', 'ADMIN']);
 
@@ -103,7 +103,7 @@ SELECT pg_temp.notificacao('Vendas da semana por região', 'Email', pg_temp.smtp
   format($t$<h2>Vendas da semana nas suas regiões</h2>
 <table border="1" cellpadding="4" cellspacing="0">
 <tr><th>Região</th><th>Notas</th><th>Total (R$)</th></tr>
-<LOOP_%1$s><tr><td>{CONSULTA_%1$s_NOME_REGIAO}</td><td align="right">{CONSULTA_%1$s_NOTAS}</td><td align="right">{CONSULTA_%1$s_TOTAL_REGIAO}</td></tr>
+<LOOP_%1$s><tr><td>{NOME_REGIAO}</td><td align="right">{NOTAS}</td><td align="right">{TOTAL_REGIAO}</td></tr>
 <FLOOP_%1$s></table>$t$, :'regional'),
   NULL, NULL, ARRAY['Vendas da semana por gerente regional'], ARRAY[]::TEXT[]);
 

@@ -16,7 +16,7 @@
     tela.root.querySelectorAll('[data-corpo]').forEach(function (c) { c.hidden = c.dataset.corpo !== aba; });
     tela.aba = aba;
     if (aba === 'email') mostraSubaba(tela, tela.subaba || 'corpo');
-    tela.grades.forEach(function (g) { g.redraw(); });
+    tela.grades.forEach(function (g) { g.redraw(true); });
   }
 
   function mostraSubaba(tela, sub) {
@@ -24,7 +24,7 @@
     tela.root.querySelectorAll('[data-subcorpo]').forEach(function (c) { c.hidden = c.dataset.subcorpo !== sub; });
     tela.subaba = sub;
     tela.editor.refresh();
-    tela.grades.forEach(function (g) { g.redraw(); });
+    tela.grades.forEach(function (g) { g.redraw(true); });
     if (sub === 'preview') pedePreview(tela, '');
   }
 
@@ -35,7 +35,7 @@
 
   // A list whose rows can be ticked; `acoes` are buttons of each row.
   function lista(tela, elemento, colunas, acoes) {
-    var defs = [{ formatter: 'rowSelection', titleFormatter: 'rowSelection', hozAlign: 'center', headerSort: false, width: 40 }]
+    var defs = [{ title: '', formatter: 'rowSelection', hozAlign: 'center', headerSort: false, width: 40 }]
       .concat(colunas);
     if (acoes) defs.push({ title: '', headerSort: false, width: 44 * acoes.length + 10, formatter: acoes });
     var grade = vbi.grid.create(elemento, {

@@ -201,8 +201,13 @@ void TfmNotificacao::excluiConfirmado(web::Context& ctx) {
     excluirConfirmado(query(), a, {{&TModelCadNotificacao::excluiDependentes, "Erro ao excluir registro!"}});
 }
 
-std::optional<long long> TfmNotificacao::emEdicao(web::Context& ctx) {
-    if (query().estado() == EstadoRegistro::Editando) return query().idAtual();
+std::optional<long long> TfmNotificacao::emEdicao(web::Context& ctx, const web::Event& e) {
+    if (query().estado() == EstadoRegistro::Editando) {
+        // The state sent back fills the record's fields again: what was typed must be in it.
+        for (const std::string& coluna : query().colunas())
+            if (e.fields.contains(coluna)) query().define(coluna, e.field(coluna));
+        return query().idAtual();
+    }
     ctx.browser().alert(web::AlertKind::Info,
                         query().estado() == EstadoRegistro::Inserindo ? "Salve a notificação antes de alterar consultas e destinatários."
                                                                        : "Clique em \"Editar\" para alterar consultas e destinatários.");
@@ -218,7 +223,7 @@ std::optional<long long> TfmNotificacao::listada(const web::Event& e) {
 }
 
 std::optional<long long> TfmNotificacao::vinculoDoEvento(web::Context& ctx, const web::Event& e) {
-    const std::optional<long long> notificacao = emEdicao(ctx);
+    const std::optional<long long> notificacao = emEdicao(ctx, e);
     const std::optional<long long> id = numero(e.param("id"));
     if (!notificacao || !id) return std::nullopt;
     for (const VinculoLista& v : model_->vinculos(*notificacao))
@@ -227,7 +232,7 @@ std::optional<long long> TfmNotificacao::vinculoDoEvento(web::Context& ctx, cons
 }
 
 void TfmNotificacao::vinculaConsulta(web::Context& ctx, const web::Event& e) {
-    const std::optional<long long> notificacao = emEdicao(ctx);
+    const std::optional<long long> notificacao = emEdicao(ctx, e);
     if (!notificacao) return;
     try {
         const std::optional<long long> consulta = numero(e.field("cbConsultas"));
@@ -249,7 +254,7 @@ void TfmNotificacao::excluiVinculo(web::Context& ctx, const web::Event& e) {
 
 void TfmNotificacao::excluiVinculoResposta(web::Context& ctx, const web::Event& e) {
     const std::optional<long long> vinculo = std::exchange(vinculoAExcluir_, std::nullopt);
-    const std::optional<long long> notificacao = query().estado() == EstadoRegistro::Editando ? query().idAtual() : std::nullopt;
+    const std::optional<long long> notificacao = query().estado() == EstadoRegistro::Editando ? emEdicao(ctx, e) : std::nullopt;
     if (e.param("resposta") == "sim" && vinculo && notificacao) model_->excluiVinculo(*notificacao, *vinculo);
     atualiza(ctx, false);
 }
@@ -273,7 +278,7 @@ void TfmNotificacao::addFiltros(web::Context& ctx, const web::Event& e) {
 }
 
 void TfmNotificacao::adicionaDestinatarios(web::Context& ctx, const web::Event& e) {
-    const std::optional<long long> notificacao = emEdicao(ctx);
+    const std::optional<long long> notificacao = emEdicao(ctx, e);
     if (!notificacao) return;
     const bool mobile = e.param("canal") == "mobile";
     const std::vector<UsuarioLista> oferecidos =
@@ -283,7 +288,7 @@ void TfmNotificacao::adicionaDestinatarios(web::Context& ctx, const web::Event& 
 }
 
 void TfmNotificacao::removeDestinatarios(web::Context& ctx, const web::Event& e) {
-    const std::optional<long long> notificacao = emEdicao(ctx);
+    const std::optional<long long> notificacao = emEdicao(ctx, e);
     if (!notificacao) return;
     model_->removeDestinatarios(*notificacao, escolhidos(e, model_->destinatarios(*notificacao)));
     atualiza(ctx, false);

@@ -29,8 +29,9 @@ protected:
 
 private:
     // The notification the links and recipients belong to: the current row
-    // while it is being edited, never a row the browser names.
-    std::optional<long long> emEdicao(web::Context& ctx);
+    // while it is being edited, never a row the browser names. Keeps what the
+    // event's fields hold as the record being typed.
+    std::optional<long long> emEdicao(web::Context& ctx, const web::Event& e);
     // The listed notification the browser names by "id", if listed.
     std::optional<long long> listada(const web::Event& e);
     // Checks and normalises what the browser sent for the record; throws web::UserError.

@@ -92,7 +92,11 @@ TEST_F(DesignerNotificacoes, AMobileSaveLeavesTheEmailBodyAsStored) {
 TEST_F(DesignerNotificacoes, ARecipientIsStoredOnceWhateverTheBrowserSends) {
     web::Screen& tela = abre("fmNotificacao");
     const long long id = editando(tela);
-    envia(tela, "adicionaDestinatarios", {}, {{"canal", "email"}, {"usuarios", {"88", "88", "77"}}});
+    // What is typed but not saved yet stays in the record the answer sends back.
+    envia(tela, "adicionaDestinatarios", {{"ASSUNTO", "Vendas"}, {"CORPO_MENSAGEM", "<b>x</b>"}},
+          {{"canal", "email"}, {"usuarios", {"88", "88", "77"}}});
+    EXPECT_EQ(estado()["campos"]["ASSUNTO"], "Vendas");
+    EXPECT_EQ(estado()["campos"]["CORPO_MENSAGEM"], "<b>x</b>");
     // A stale list offers 88 again; a key nobody offered is ignored.
     envia(tela, "adicionaDestinatarios", {}, {{"canal", "email"}, {"usuarios", {"88", "nao-existe"}}});
     EXPECT_EQ(conta("SELECT COUNT(*) FROM NOTIFICACAO_USER WHERE ID_NOTIFICACAO = " + std::to_string(id)), 2);

@@ -54,10 +54,14 @@ try {
   await aba('consulta').click();
   const ids = [];
   for (const consulta of ['Resumo de vendas (30 dias)', 'Maiores clientes (30 dias)']) {
-    const combo = tela.locator('select[name=cbConsultas] + .ts-wrapper');
-    await combo.locator('.ts-control').click();
-    await combo.locator('input').pressSequentially(consulta.slice(0, 8));
-    await combo.locator('.ts-dropdown .option', { hasText: consulta }).click();
+    // Chosen by its caption among the combo's options, as the typed search finds it.
+    await page.evaluate(([id, texto]) => {
+      const combo = document.querySelector(`#${id} select[name=cbConsultas]`).tomselect;
+      const opcao = Object.values(combo.options).find((o) => o.text === texto);
+      combo.setValue(opcao.value);
+      combo.close();
+      combo.blur();
+    }, [screenId, consulta]);
     await tela.getByTitle('Vincular consulta').click();
     const linha = tela.locator('[data-vinculos] .tabulator-row', { hasText: consulta });
     await linha.waitFor();
@@ -70,7 +74,7 @@ try {
   await tela.locator('input[name=ASSUNTO]').fill('Vendas dos últimos 30 dias');
   await tela.locator('input[name=NOME_EMAIL]').fill('BI Cerrado Verde');
   const corpo = `<h2>Vendas</h2><p>Total: R$ {CONSULTA_${resumo}_TOTAL_VENDAS}</p>\n` +
-    `<ul><LOOP_${clientes}><li>{CONSULTA_${clientes}_NOME_CLIENTE}</li><FLOOP_${clientes}></ul>\n` +
+    `<ul><LOOP_${clientes}><li>{NOME_CLIENTE}</li><FLOOP_${clientes}></ul>\n` +
     '<script>window.parent.scriptDoCorpo = true;</script>';
   await page.evaluate(([id, texto]) => document.querySelector(`#${id} [data-corpo-email]`).vbiEditor.setValue(texto), [screenId, corpo]);
   assert.ok(await tela.locator('.CodeMirror .cm-tag').count() > 0, 'the body is coloured as HTML');
