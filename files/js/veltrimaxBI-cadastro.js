@@ -46,7 +46,8 @@
         el.checked = valor === '1';
         el.disabled = navegando;
       } else {
-        el.value = valor;
+        // A time is stored hh:mm:ss and typed hh:mm.
+        el.value = el.type === 'time' ? String(valor).slice(0, 5) : valor;
         el.disabled = navegando;
       }
     });
@@ -84,7 +85,7 @@
         colunas.push({ title: 'Ações', headerSort: false, hozAlign: 'center', width: 50 + 40 * config.acoes.length,
                        formatter: botoesAcao(config.acoes) });
       }
-      var tela = { estado: config.estado, ouvintes: [], filtros: '{}', pronta: false };
+      var tela = { estado: config.estado, ouvintes: [], ajustes: [], filtros: '{}', pronta: false };
       telas[screenId] = tela;
       var grade = root.querySelector('[data-grade]');
       tela.tabela = vbi.grid.create(grade, {
@@ -135,6 +136,7 @@
       if (feito && feito.then) feito.then(function () { seleciona(tela); }); else seleciona(tela);
       tela.ouvintes.forEach(function (f) { f(estado); });
       aplicaCampos(root, estado);
+      tela.ajustes.forEach(function (f) { f(estado); });
     },
 
     // A screen's own widgets hear every state the server sends.
@@ -144,6 +146,15 @@
       tela.ouvintes.push(ouvinte);
       ouvinte(tela.estado);
       aplicaCampos(raiz(screenId), tela.estado);
+    },
+
+    // Rules of a screen's own that refine the fields' state once they took it
+    // (a field enabled only while another is ticked).
+    ajusta: function (screenId, ajuste) {
+      var tela = telas[screenId];
+      if (!tela) return;
+      tela.ajustes.push(ajuste);
+      ajuste(tela.estado);
     },
 
     estado: function (screenId) { return telas[screenId] && telas[screenId].estado; }

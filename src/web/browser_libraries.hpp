@@ -24,8 +24,10 @@ enum class Library {
     Grid,             // Tabulator and vbi.grid (every grid goes through it)
     Combo,            // Tom Select
     Filtros,          // vbi.filtros: a dashboard's filter controls, on Tom Select
-    SqlEditor,        // CodeMirror with its SQL mode, and vbi.sql
+    CodeEditor,       // CodeMirror and vbi.codigo, without a mode
+    SqlEditor,        // CodeMirror's SQL mode, and vbi.sql
     Catalog,          // the catalogue screens' list, buttons and fields
+    NotificationDesigner,  // the notification designer's tabs, lists and preview; CodeMirror's HTML mode
     Widgets,          // vbi.widgets: the registry of widget kinds (init, update, resize, dispose)
     CardWidget,       // the card
     ChartWidget,      // the chart, on Apache ECharts

@@ -76,6 +76,8 @@ void carregaIndicadoresDemo(TestDatabase& database) { carregaArquivoDemo(databas
 
 void carregaDashboardsDemo(TestDatabase& database) { carregaArquivoDemo(database, "dashboards.sql"); }
 
+void carregaNotificacoesDemo(TestDatabase& database) { carregaArquivoDemo(database, "notificacoes.sql"); }
+
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios) {
     atualizaEsquema(database);
     database.exec(

@@ -30,6 +30,8 @@ void preparaEmpresaDemo(TestDatabase& database);
 void carregaIndicadoresDemo(TestDatabase& database);
 // Loads the demo dashboards (demo/dashboards.sql) over those indicators.
 void carregaDashboardsDemo(TestDatabase& database);
+// The demo notifications (after the dashboards).
+void carregaNotificacoesDemo(TestDatabase& database);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

@@ -424,6 +424,34 @@ TEST_F(Browser, AManagerSharesADemoDashboardWithThreeColleaguesAsAPdfByEmailAndL
                                                     "carlos.martins@cerradoverde.example.com"}));
 }
 
+TEST_F(Browser, AnalystComposesPreviewsSendsAndReadsTheLogOfAnEmailNotification) {
+    test::TestDatabase database("browser_notificacao");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    test::carregaNotificacoesDemo(database);
+    const test::TestCertificate certificate("127.0.0.1");
+    test::SmtpServer smtp({.implicitTls = true, .user = "bi", .password = "senha-smtp-14"}, &certificate);
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"EMAIL_NOTIFICACAO_EMAIL", "bi@cerradoverde.example.com"},
+                                     {"SMTP_NOTIFICACAO_EMAIL", smtp.host()},
+                                     {"PORT_NOTIFICACAO_EMAIL", std::to_string(smtp.port())},
+                                     {"USER_NOTIFICACAO_EMAIL", "bi"},
+                                     {"SENHA_NOTIFICACAO_EMAIL", "senha-smtp-14"}})
+        database.exec("UPDATE PARAMETROS_BI SET VALOR = '" + value + "' WHERE DESCRICAO = '" + key + "'");
+    runScript("notification_designer.mjs", database, "ANA ana123", "\nSmtpArquivoCA=" + certificate.cert.string() + "\n");
+    if (HasFatalFailure()) return;
+    const std::vector<nlohmann::json> messages = smtp.messages(2);
+    ASSERT_EQ(messages.size(), 2u);
+    std::set<std::string> destinatarios;
+    for (const nlohmann::json& m : messages) {
+        destinatarios.insert(m["rcpt_tos"][0].get<std::string>());
+        EXPECT_EQ(m["subject"], "Vendas dos últimos 30 dias");
+        EXPECT_NE(m["from"].get<std::string>().find("BI Cerrado Verde"), std::string::npos) << m["from"];
+        EXPECT_EQ(m["html"].get<std::string>().find("CONSULTA_"), std::string::npos) << m["html"];
+    }
+    EXPECT_EQ(destinatarios, (std::set<std::string>{"ana.ferreira@cerradoverde.example.com", "carlos.martins@cerradoverde.example.com"}));
+}
+
 TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealReadersOpen) {
     test::TestDatabase database("browser_dashboard_export");
     test::preparaEmpresaDemo(database);

@@ -64,7 +64,7 @@ try {
 
   const telas = await loaded();
   for (const file of ['tabulator.min.js', 'tabulator_bootstrap5.min.css', 'veltrimaxBI-grid.js', 'veltrimaxBI-cadastro.js',
-                      'tom-select.complete.min.js', 'codemirror.js', 'codemirror.css', 'mode/sql/sql.js', 'veltrimaxBI-sql.js', 'bootstrap.bundle.min.js'])
+                      'tom-select.complete.min.js', 'codemirror.js', 'codemirror.css', 'mode/sql/sql.js', 'veltrimaxBI-codigo.js', 'bootstrap.bundle.min.js'])
     assert.equal(named(telas, file).length, 1, `${file} once for three screens`);
   assert.deepEqual(named(telas, 'jquery'), [], 'no screen here uses jQuery');
   // Our style sheet keeps the last word over the libraries'.
