@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <httplib.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
 #include <unistd.h>

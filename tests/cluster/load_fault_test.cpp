@@ -28,7 +28,7 @@ constexpr int kBrowsers = 60;
 constexpr int kUsers = 40;  // browsers 40..59 share a user with another browser
 constexpr int kPhones = 16;
 // The notification tick runs a minute after each process starts: the load lasts past it.
-constexpr std::chrono::seconds kLoad{70};
+constexpr std::chrono::seconds kLoad{66};
 constexpr std::chrono::seconds kKillAt{20};
 constexpr std::chrono::seconds kRestartAfter{5};
 
@@ -64,17 +64,23 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     test::adicionaUsuarios(base.test(), usuarios);
 
     // A notification due at the first tick, by e-mail to two users.
-    test::SmtpServer mail({});
+    test::TestCertificate certificate("127.0.0.1");
+    test::SmtpServer mail({.implicitTls = true, .user = "bi", .password = "s3nha"}, &certificate);
     base.parametro("EMAIL_NOTIFICACAO_EMAIL", "bi@cerradoverde.example.com");
     base.parametro("SMTP_NOTIFICACAO_EMAIL", mail.host());
     base.parametro("PORT_NOTIFICACAO_EMAIL", std::to_string(mail.port()));
+    base.parametro("USER_NOTIFICACAO_EMAIL", "bi");
+    base.parametro("SENHA_NOTIFICACAO_EMAIL", "s3nha");
     const long long notificacao = base.notificacao("Email", "Resumo do turno");
     base.destinatario(notificacao, "2");
     base.destinatario(notificacao, "4");
     base.ajusta(notificacao, "TIMER_DIARIO", db::SqlValue::integer(1));
     base.ajusta(notificacao, "HORA_INICIO", db::SqlValue::text("00:00:00"));
     base.ajusta(notificacao, "HORA_FIM", db::SqlValue::text("23:59:59"));
-    base.ajusta(notificacao, "CORPO_MENSAGEM", db::SqlValue::text("<p>Turno encerrado</p>"));
+    const long long consulta = base.consulta("SELECT P.NOME_PRODUTO AS PRODUTO FROM PRODUTOS P ORDER BY 1");
+    base.vincula(notificacao, consulta);
+    const std::string q = std::to_string(consulta);
+    base.ajusta(notificacao, "CORPO_MENSAGEM", db::SqlValue::text("<LOOP_" + q + "><li>{PRODUTO}</li><FLOOP_" + q + ">"));
 
     const db::ConnectionSettings s = base.test().settings();
     std::vector<int> ports;
@@ -85,7 +91,7 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     }
     const auto config = [&](int i) {
         return test::configFor(s.address, s.user, s.password, ports[i]) + "NomeProcesso=p" + std::to_string(i + 1) +
-               "\nProxyConfiavel=127.0.0.1\nConexoesBanco=12\nThreadsHTTP=48\n";
+               "\nProxyConfiavel=127.0.0.1\nConexoesBanco=12\nThreadsHTTP=48\nSmtpArquivoCA=" + certificate.cert.string() + "\n";
     };
     std::vector<std::unique_ptr<test::ServerProcess>> processes;
     for (int i = 0; i < kProcesses; ++i) processes.push_back(std::make_unique<test::ServerProcess>(config(i), ports[i]));
@@ -103,10 +109,10 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
             while (Clock::now() < end) {
                 try {
                     test::Browser browser(nginx.port());
-                    if (browser.open() != 200) { fail("página"); continue; }
+                    if (const int status = browser.open(); status != 200) { fail("página " + std::to_string(status)); continue; }
                     answered.add("página");
                     const test::Answer login = browser.login("U" + usuario(b), "senha" + usuario(b));
-                    if (login.status != 200) { fail("login"); continue; }
+                    if (login.status != 200) { fail("login " + std::to_string(login.status)); continue; }
                     answered.add("login");
                     if (browser.open() != 200 || browser.screenOf("TMainForm").empty()) {
                         // Its other browser logged in meanwhile, or its process went down: a fresh login form.
@@ -116,11 +122,11 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
                     answered.add("janela principal");
                     const test::Answer tela = browser.post("/open", {{"form", "fmControleSessao"}});
                     if (tela.status == 401) { answered.add("sessão encerrada"); continue; }
-                    if (tela.status != 200 || tela.first("openTab").is_null()) { fail("tela"); continue; }
+                    if (tela.status != 200 || tela.first("openTab").is_null()) { fail("tela " + std::to_string(tela.status)); continue; }
                     answered.add("tela");
                     const test::Answer sair = browser.event(browser.screenOf("TMainForm"), "logout");
                     if (sair.status == 401) { answered.add("sessão encerrada"); continue; }
-                    if (sair.status != 200) { fail("logout"); continue; }
+                    if (sair.status != 200) { fail("logout " + std::to_string(sair.status)); continue; }
                     answered.add("logout");
                 } catch (const std::exception&) {
                     fail("sem resposta");
@@ -137,7 +143,7 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
                                                      {"plataforma", "android"}, {"IMEI", "imei-" + std::to_string(p)}, {"token", "t"}},
                                                      httplib::Headers{});
                 if (r && r->status == 200) answered.add("validalogin");
-                else fail("validalogin");
+                else fail("validalogin " + (r ? std::to_string(r->status) : std::string("sem resposta")));
             }
         });
 
@@ -164,7 +170,8 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     std::vector<nlohmann::json> mensagens = mail.messages(2, 30);
 
     std::printf("Respondidas por tipo:\n%sErros por tipo:\n%s", answered.text().c_str(), errors.text().c_str());
-    EXPECT_EQ(errors.text().find("fora da queda"), std::string::npos) << "only the killed process's requests may fail";
+    EXPECT_EQ(errors.text().find("fora da queda"), std::string::npos) << "only the killed process's requests may fail\n"
+                                                                     << nginx.errorLog();
     EXPECT_GT(answered["logout"], kBrowsers) << "every browser went round";
     EXPECT_GT(answered["validalogin"], kPhones);
     EXPECT_TRUE(abertas.empty()) << abertas.front()["SEQ_PLA_USUARIO"].str() << " holds " << abertas.front()["N"].str();
@@ -174,7 +181,8 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     mensagens = mail.messages();
     std::printf("Notificações enviadas: %zu\n", mensagens.size());
     EXPECT_EQ(mensagens.size(), 2u) << "one message per recipient, from one process";
-    EXPECT_EQ(base.log(notificacao).size(), 2u);
+    EXPECT_EQ(base.log(notificacao), (std::vector<std::string>{"SUCESSO|Email|2|Email enviado com sucesso",
+                                                               "SUCESSO|Email|4|Email enviado com sucesso"}));
 }
 
 }  // namespace

@@ -156,19 +156,26 @@ TEST_F(Registry, EachProcessClosesItsOwnRowsAndThoseOfProcessesThatDied) {
     EXPECT_TRUE(derrubadas.empty()) << "no live session of this process was among them";
 }
 
-// Sessions a registry was asked to end, written from its channel's thread.
+// A process's live sessions for a registry: ended ones leave the list, as
+// they do in the web layer; written from the channel's thread.
 struct Derrubadas {
     std::mutex mutex;
-    std::vector<std::string> ids;
-    // Records the identifiers of `aqui` as ended here; the others live elsewhere.
+    std::vector<std::string> vivas;
+    std::vector<std::string> ids;  // ended, in order
     ControleSessao::SessoesDoProcesso processo(std::vector<std::string> aqui) {
-        return {[this, aqui](const std::string& id) {
-                    if (std::find(aqui.begin(), aqui.end(), id) == aqui.end()) return false;
+        vivas = std::move(aqui);
+        return {[this](const std::string& id) {
                     std::lock_guard lock(mutex);
+                    const auto it = std::find(vivas.begin(), vivas.end(), id);
+                    if (it == vivas.end()) return false;
+                    vivas.erase(it);
                     ids.push_back(id);
                     return true;
                 },
-                [aqui] { return aqui; }};
+                [this] {
+                    std::lock_guard lock(mutex);
+                    return vivas;
+                }};
     }
     // Waits up to 10 s for the list to be `esperadas`, in any order.
     bool aguarda(std::vector<std::string> esperadas) {
@@ -214,9 +221,9 @@ TEST_F(Registry, SimultaneousLoginsOfOneUserOnTwoProcessesLeaveOneOpen) {
     // Each registry stands for one process; both logins at the same moment, many times.
     std::vector<std::string> ids;
     for (int rodada = 0; rodada < 10; ++rodada) ids.insert(ids.end(), {"a" + std::to_string(rodada), "b" + std::to_string(rodada)});
-    Derrubadas derrubadasAqui;
+    Derrubadas emA, emB;
     const std::filesystem::path log = std::filesystem::temp_directory_path();
-    ControleSessao a(db(), log, derrubadasAqui.processo(ids)), b(db(), log, derrubadasAqui.processo(ids));
+    ControleSessao a(db(), log, emA.processo(ids)), b(db(), log, emB.processo(ids));
     for (int rodada = 0; rodada < 10; ++rodada) {
         const std::string n = std::to_string(rodada);
         std::thread ta([&] { a.registraSessao(*sessao("a" + n, "1", "admin")); });

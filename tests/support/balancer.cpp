@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +31,11 @@ Balancer::Balancer(int port, const std::vector<std::pair<std::string, int>>& pro
     }
     for (int i = 0; i < 200 && !portInUse(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!portInUse(port_)) throw std::runtime_error("nginx did not start");
+}
+
+std::string Balancer::errorLog() const {
+    std::ifstream in(prefix_ / "error.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 Balancer::~Balancer() {

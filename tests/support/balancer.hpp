@@ -16,6 +16,8 @@ public:
     Balancer(int port, const std::vector<std::pair<std::string, int>>& processes);
     ~Balancer();  // stops nginx gracefully and removes its folder
     int port() const { return port_; }
+    // What nginx logged (upstreams it found down, ...).
+    std::string errorLog() const;
 
 private:
     int port_;
