@@ -70,20 +70,27 @@ std::array<std::uint64_t, Histogram::kBounds.size() + 1> Histogram::cumulative()
     return out;
 }
 
-Counter& counter(const std::string& name, const std::string& help, const Labels& labels) {
+namespace {
+
+// The series of a family, created on first use with the family.
+template <typename Series>
+Series& series(std::map<Labels, std::unique_ptr<Series>> Family::*slots, Kind kind, const std::string& name,
+               const std::string& help, const Labels& labels) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    std::unique_ptr<Counter>& slot = family(r, name, help, Kind::Counter).counters[labels];
-    if (!slot) slot = std::make_unique<Counter>();
+    std::unique_ptr<Series>& slot = (family(r, name, help, kind).*slots)[labels];
+    if (!slot) slot = std::make_unique<Series>();
     return *slot;
 }
 
+}  // namespace
+
+Counter& counter(const std::string& name, const std::string& help, const Labels& labels) {
+    return series(&Family::counters, Kind::Counter, name, help, labels);
+}
+
 Histogram& histogram(const std::string& name, const std::string& help, const Labels& labels) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    std::unique_ptr<Histogram>& slot = family(r, name, help, Kind::Histogram).histograms[labels];
-    if (!slot) slot = std::make_unique<Histogram>();
-    return *slot;
+    return series(&Family::histograms, Kind::Histogram, name, help, labels);
 }
 
 std::string gauge(const std::string& name, const std::string& help, double value, const Labels& labels) {
