@@ -19,7 +19,12 @@ void unlock(Connection& conn, const std::string& name) {
 
 }  // namespace
 
-ClusterLock::ClusterLock(Database& db, std::string name) : lease_(db.lease()), name_(std::move(name)) {
+ClusterLock::ClusterLock(Database& db, std::string name, Mode mode) : lease_(db.lease()), name_(std::move(name)) {
+    if (mode == Mode::Wait) {
+        lease_->open(lockStatement("pg_advisory_lock", name_));
+        held_ = true;
+        return;
+    }
     held_ = lease_->open(lockStatement("pg_try_advisory_lock", name_)).front()["OBTIDO"].view() == "t";
 }
 

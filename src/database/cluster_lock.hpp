@@ -1,7 +1,7 @@
 #pragma once
 // Locks that the processes sharing the database see. A ClusterLock keeps work
-// that must run in one server process at a time (the notification tick) to one
-// of them; a LifetimeLock marks a process as alive for as long as it runs, so
+// that must run in one server process at a time (the notification tick, the
+// schema update) to one of them; a LifetimeLock marks a process as alive for as long as it runs, so
 // that the others can tell whether it still does. Either is freed by the
 // database by itself when its connection dies.
 #include <memory>
@@ -13,9 +13,12 @@ namespace vbi::db {
 
 class ClusterLock {
 public:
-    // Tries once, without waiting, to take the lock named `name`; held on one
-    // leased connection for the lifetime of this object.
-    ClusterLock(Database& db, std::string name);
+    enum class Mode { Try, Wait };
+
+    // Takes the lock named `name`, held on one leased connection for the
+    // lifetime of this object: Try asks once without waiting, Wait waits for
+    // whoever holds it.
+    ClusterLock(Database& db, std::string name, Mode mode = Mode::Try);
     ~ClusterLock();
     ClusterLock(const ClusterLock&) = delete;
     ClusterLock& operator=(const ClusterLock&) = delete;

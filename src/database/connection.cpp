@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include "base/metrics.hpp"
 #include "base/text.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
@@ -22,6 +23,11 @@ namespace {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");
     if (result) PQclear(result);
+    if (dialect::isStatementTimeout(sqlstate)) {
+        static metrics::Counter& timeouts =
+            metrics::counter("vbi_db_statement_timeouts_total", "Statements cancelled by their time limit");
+        timeouts.add();
+    }
     throw DbError(std::string(aparado(message)), sqlstate, std::string(aparado(primary)));
 }
 

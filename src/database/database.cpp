@@ -17,8 +17,10 @@ Lease Database::lease() {
     std::unique_ptr<Connection> idle;
     {
         std::unique_lock lock(mutex_);
+        ++waiting_;
         const bool got = freed_.wait_for(lock, std::chrono::seconds(kLeaseWaitSeconds),
                                          [&] { return !idle_.empty() || leased_ < poolSize_; });
+        --waiting_;
         if (!got) throw DbError("Todas as conexões com o banco de dados estão ocupadas", "53300");
         ++leased_;
         if (!idle_.empty()) {
@@ -39,6 +41,11 @@ Lease Database::lease() {
 int Database::leasedCount() {
     std::lock_guard lock(mutex_);
     return leased_;
+}
+
+int Database::waitingCount() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 void Database::giveBack(std::unique_ptr<Connection> conn) {

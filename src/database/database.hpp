@@ -51,6 +51,9 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
     // Connections leased right now (for the server monitor and tests).
     int leasedCount();
+    // Callers waiting for a connection right now (for the metrics).
+    int waitingCount();
+    int poolSize() const { return poolSize_; }
 
 protected:
     // One statement on a leased connection, committed on its own. It is sent
@@ -71,6 +74,7 @@ private:
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Connection>> idle_;
     int leased_ = 0;
+    int waiting_ = 0;
 };
 
 }  // namespace vbi::db

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/log_files.hpp"
+#include "database/cluster_lock.hpp"
 #include "database/dialect_ddl.hpp"
 #include "database/error.hpp"
 #include "database/schema_steps.hpp"
@@ -41,6 +42,7 @@ Atualizador::Atualizador(Database& db, std::filesystem::path logFolder) : db_(db
 
 void Atualizador::atualizaBanco() {
     {
+        const ClusterLock trava(db_, kNomeTrava, ClusterLock::Mode::Wait);
         Lease conn = db_.lease();
         criaControleAtualizacao(*conn);
         for (const SchemaStep& step : schemaSteps()) executaPasso(*conn, step.numero, step.descricao, step.instrucao);

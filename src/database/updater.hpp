@@ -1,7 +1,9 @@
 #pragma once
 // Brings the schema up to date: an ordered list of numbered steps, each run
 // once per database and recorded in ATUALIZADOR_BI. Runs once per server start,
-// before any request is served.
+// before any request is served, under a lock every process sharing the
+// database sees: processes starting together take turns, and the later ones
+// find the steps recorded.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ public:
     // Failing steps only reach the log; throws when ATUALIZADOR_BI cannot be read
     // (no later step runs and nothing is logged) or the log cannot be written.
     void atualizaBanco();
+    // True when the last run left a step or a control statement failed.
+    bool houveErros() const { return !logAtualizacao_.empty(); }
+
+    // The lock that keeps two processes from updating at once.
+    static constexpr const char* kNomeTrava = "VeltrimaxBI.atualizador";
 
 private:
     // The Oracle functions, the ID sequence and ATUALIZADOR_BI, each created when missing.

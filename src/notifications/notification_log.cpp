@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <thread>
 
+#include "base/metrics.hpp"
 #include "base/text.hpp"
 #include "common/parameters.hpp"
 
@@ -62,6 +63,13 @@ bool tenta(db::Database& db, long long intencao, const std::optional<Desfecho>& 
     }
 }
 
+// Every outcome of a sending, for the metrics endpoint.
+void contaDesfecho(const std::string& status) {
+    metrics::counter("vbi_notification_sends_total", "Notification sendings by outcome (NOTIFICACAO_LOG status)",
+                     {{"status", status}})
+        .add();
+}
+
 }  // namespace
 
 db::DateTime dataHoraZero() {
@@ -73,6 +81,7 @@ void gravaLogNotificacao(db::Database& db, const std::string& status, const std:
                          const std::string& tipo, db::DateTime proximaExecucao, db::DateTime execucao,
                          const std::string& usuario, long long idNotificacao) {
     insere(db, proximoID(db), status, mensagem, tipo, proximaExecucao, execucao, usuario, idNotificacao);
+    contaDesfecho(status);
 }
 
 long long registraIntencao(db::Database& db, const std::string& tipo, db::DateTime execucao,
@@ -83,6 +92,7 @@ long long registraIntencao(db::Database& db, const std::string& tipo, db::DateTi
 }
 
 void ConclusoesPendentes::conclui(db::Database& db, long long intencao, Desfecho desfecho) {
+    contaDesfecho(desfecho.status);
     escreve(db, {intencao, std::move(desfecho)});
 }
 

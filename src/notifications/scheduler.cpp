@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <stdexcept>
 
+#include "base/metrics.hpp"
 #include "database/cluster_lock.hpp"
 #include "notifications/schedule_rules.hpp"
 
@@ -51,12 +52,17 @@ void Agendador::threadNotificacaoTimer() {
     const db::DateTime agora = relogio_();
     std::lock_guard tick(tick_);
     despachante_.concluiPendentes();
+    const auto conta = [](const char* resultado) {
+        metrics::counter("vbi_notification_ticks_total", "Notification timer ticks by outcome", {{"resultado", resultado}}).add();
+    };
     try {
         const db::ClusterLock trava(db_, kNomeTrava);
-        if (!trava.held()) return;  // another server process is running this minute's tick
+        if (!trava.held()) return conta("outro_processo");  // another server process is running this minute's tick
         percorreNotificacoes(agora);
+        conta("executado");
     } catch (const std::exception& e) {
         spdlog::warn("tick de notificações interrompido: {}", e.what());
+        conta("interrompido");
     }
 }
 

@@ -79,9 +79,10 @@ RespostaComando ComandosCelular::logout(const Parametros& params, const std::str
     const std::string idUsuario = parametro(params, "idUsuario");
     if (idUsuario.empty()) return {};
     try {
-        // The user's newest open session: the latest login, the higher ID on a tie.
+        // The user's newest open session: the last registered (IDs come from
+        // one sequence in every process; LAST_TIME is each machine's own clock).
         db::Query ativa(db::dialect::limitRows("SELECT * FROM SESSION_CONTROL C WHERE C.ACTIVE = 1 AND "
-                                               "C.SEQ_PLA_USUARIO = :USUARIO ORDER BY C.LAST_TIME DESC, C.ID DESC",
+                                               "C.SEQ_PLA_USUARIO = :USUARIO ORDER BY C.ID DESC",
                                                1));
         const db::ResultSet sessoes = db_.open(ativa.text("USUARIO", idUsuario));
         const std::string sessionId = sessoes.empty() ? std::string() : sessoes.front()["SESSION_ID"].str();

@@ -42,7 +42,7 @@ Registros daSessao(const std::string& sessaoId) { return {"SC.SESSION_ID", db::S
 Registros daInstancia(long long numero) { return {"NVL(SC.INSTANCIA, 0)", db::SqlValue::integer(numero)}; }
 
 // The one statement that closes registry rows, with the database's clock; how many it closed.
-long long fechaRegistros(db::Database& db, const Registros& quais) {
+long long fechaRegistros(db::Executor& db, const Registros& quais) {
     db::Query fecha(std::string("UPDATE SESSION_CONTROL SC SET ACTIVE = 0, LOGOUT_TIME = SYSDATE WHERE SC.ACTIVE = 1 AND ") +
                     quais.coluna + " = :CHAVE");
     return db.execute(fecha.param("CHAVE", quais.chave));
@@ -50,14 +50,33 @@ long long fechaRegistros(db::Database& db, const Registros& quais) {
 
 }  // namespace
 
+ControleSessao::ControleSessao(db::Database& db, std::filesystem::path logFolder, SessoesDoProcesso sessoes)
+    : db_(db), logFolder_(std::move(logFolder)), sessoes_(std::move(sessoes)), instancia_(db) {}
+
+// The channel stops before the sessions it reaches do.
+ControleSessao::~ControleSessao() { canal_.reset(); }
+
 void ControleSessao::registraSessao(const web::Session& session) {
+    const web::SessionValues& v = session.values;
+    std::string sessaoAntiga;
+    // One login of a user at a time, in every process: two at the same moment
+    // would each find only itself open and both stay open.
+    db_.transaction([&](db::Executor& tx) {
+        db::Query trava(db::dialect::keyLockStatement());
+        tx.open(trava.text("CHAVE", "VeltrimaxBI.login." + v.UsuarioLogado));
+        sessaoAntiga = registraLinha(tx, session);
+    });
+    if (!sessaoAntiga.empty()) derrubaSessao(sessaoAntiga);
+}
+
+std::string ControleSessao::registraLinha(db::Executor& tx, const web::Session& session) {
     const web::SessionValues& v = session.values;
     db::Query insert(
         "INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, USER_DATA, "
         "ACTIVE, INSTANCIA) "
         "VALUES (:ID, :SEQ_PLA_USUARIO, :NOME_USUARIO, :SESSION_ID, :IP, :LAST_TIME, :USER_AGENT, :USER_DATA, 1, :INSTANCIA)");
     insert.param("INSTANCIA", db::SqlValue::integer(instancia_.numero()))
-        .param("ID", db::SqlValue::integer(proximoID(db_)))
+        .param("ID", db::SqlValue::integer(proximoID(tx)))
         .text("SEQ_PLA_USUARIO", v.UsuarioLogado)
         .text("NOME_USUARIO", v.UsuarioDigitado)
         .text("SESSION_ID", v.SessaoID)
@@ -65,29 +84,51 @@ void ControleSessao::registraSessao(const web::Session& session) {
         .text("LAST_TIME", horaLocal(session.lastRequestWallClock()))
         .text("USER_AGENT", cortaTexto(session.client.userAgent, kLarguraUserAgent))
         .param("USER_DATA", db::SqlValue::integer(session.page()));
-    db_.execute(insert);
+    tx.execute(insert);
 
     // One row (the new one) or none: a first login, nothing to close.
     db::Query linhas("SELECT * FROM SESSION_CONTROL SC WHERE SC.SEQ_PLA_USUARIO = :USUARIO");
     linhas.text("USUARIO", v.UsuarioLogado);
     linhas.setSql(db::dialect::limitRows(linhas.sql(), 2));
-    if (db_.open(linhas).size() <= 1) return;
+    if (tx.open(linhas).size() <= 1) return {};
 
-    // The user's open session with the earliest last request; the ID breaks a
-    // tie, so that the newest login always wins.
+    // The user's open session registered first. IDs come from one sequence in
+    // every process; LAST_TIME is each machine's own clock, so it cannot order
+    // logins made on two machines.
     db::Query maisAntiga(db::dialect::limitRows(
-        "SELECT * FROM SESSION_CONTROL SC WHERE SC.SEQ_PLA_USUARIO = :USUARIO AND ACTIVE = 1 ORDER BY LAST_TIME, ID", 1));
+        "SELECT * FROM SESSION_CONTROL SC WHERE SC.SEQ_PLA_USUARIO = :USUARIO AND ACTIVE = 1 ORDER BY ID", 1));
     maisAntiga.text("USUARIO", v.UsuarioLogado);
-    const db::ResultSet antiga = db_.open(maisAntiga);
-    if (antiga.empty()) return;
+    const db::ResultSet antiga = tx.open(maisAntiga);
+    if (antiga.empty()) return {};
     const std::string sessaoAntiga = antiga.front()["SESSION_ID"].str();
-    if (sessaoAntiga == v.SessaoID) return;
+    if (sessaoAntiga == v.SessaoID) return {};
     try {
-        fechaRegistros(db_, daSessao(sessaoAntiga));
+        fechaRegistros(tx, daSessao(sessaoAntiga));
     } catch (const db::DbError& e) {
         relanca("Erro ao dar update na sessao: '{}'", e);
     }
-    derrubaSessao(sessaoAntiga);
+    return sessaoAntiga;
+}
+
+void ControleSessao::derrubaSessao(const std::string& sessaoId) {
+    if (!sessoes_.derruba(sessaoId)) db::notify(db_, kCanalEncerramento, sessaoId);
+}
+
+void ControleSessao::ouveEncerramentos() {
+    canal_ = std::make_unique<db::Listener>(
+        db_.settings(), kCanalEncerramento, [this](const std::string& sessaoId) { sessoes_.derruba(sessaoId); },
+        [this] { encerraSessoesFechadas(); });
+    canal_->start();
+}
+
+void ControleSessao::encerraSessoesFechadas() {
+    const std::vector<std::string> vivas = sessoes_.vivas();
+    if (vivas.empty()) return;
+    db::Query fechadas("SELECT SESSION_ID FROM SESSION_CONTROL SC WHERE SC.ACTIVE = 0 AND SC.SESSION_ID IN "
+                       "(SELECT unnest(string_to_array(:IDS, ',')))");
+    std::string ids;
+    for (const std::string& id : vivas) ids += (ids.empty() ? "" : ",") + id;
+    for (const db::Row row : db_.open(fechadas.text("IDS", ids))) sessoes_.derruba(row["SESSION_ID"].str());
 }
 
 void ControleSessao::encerraSessao(const std::string& sessaoId) {

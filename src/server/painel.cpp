@@ -27,11 +27,14 @@ void responde(httplib::Response& res, const std::string& html) {
 }  // namespace
 
 PainelControle::PainelControle(db::Database& db, const ServerConfig& config, web::SessionStore& sessions,
-                               LoginThrottle& freio, web::TrustedProxies proxies)
+                               LoginThrottle& freio, web::TrustedProxies proxies, ControleSessao& registro,
+                               std::string nomeProcesso)
     : db_(db),
       sessions_(sessions),
       freio_(freio),
       proxies_(std::move(proxies)),
+      registro_(registro),
+      nomeProcesso_(std::move(nomeProcesso)),
       usuario_(config.setting("PainelUsuario", kUsuarioPadrao)),
       senha_(config.setting("PainelSenha", kSenhaPadrao)),
       paineis_(kLimites, std::chrono::milliseconds(0)) {}
@@ -119,6 +122,29 @@ std::string PainelControle::formulario(const web::Session& sessao, const std::st
     return web::renderTemplate("server/painel_login", data);
 }
 
+web::TemplateData PainelControle::sessoesDoCluster(long long propria, std::string& erro) {
+    web::TemplateData linhas{web::TemplateData::type::list};
+    try {
+        const db::ResultSet abertas = db_.open(
+            "SELECT NVL(SC.INSTANCIA, 0) AS INSTANCIA, SC.NOME_USUARIO, SC.SESSION_ID, SC.IP, SC.LAST_TIME FROM SESSION_CONTROL SC "
+            "WHERE SC.ACTIVE = 1 ORDER BY 1, SC.ID");
+        for (const db::Row row : abertas) {
+            web::TemplateData linha;
+            const long long instancia = row["INSTANCIA"].asInt();
+            linha.set("instancia", std::to_string(instancia));
+            linha.set("propria", instancia == propria);
+            linha.set("usuario", row["NOME_USUARIO"].str());
+            linha.set("sessaoId", row["SESSION_ID"].str());
+            linha.set("endereco", row["IP"].str());
+            linha.set("ultimoAcesso", row["LAST_TIME"].str());
+            linhas.push_back(linha);
+        }
+    } catch (const std::exception& e) {
+        erro = e.what();
+    }
+    return linhas;
+}
+
 std::string PainelControle::monitor() {
     web::TemplateData vivas{web::TemplateData::type::list};
     for (const std::shared_ptr<web::Session>& session : sessions_.live()) {
@@ -148,7 +174,19 @@ std::string PainelControle::monitor() {
     } catch (const std::exception& e) {
         erro = e.what();
     }
+    long long instancia = 0;
+    std::string erroCluster;
+    try {
+        instancia = registro_.instancia();
+    } catch (const std::exception& e) {
+        erroCluster = e.what();
+    }
     web::TemplateData data;
+    data.set("processo", nomeProcesso_);
+    data.set("instancia", std::to_string(instancia));
+    data.set("cluster", sessoesDoCluster(instancia, erroCluster));
+    data.set("erroCluster", erroCluster);
+    data.set("temErroCluster", !erroCluster.empty());
     data.set("vivas", vivas);
     data.set("colunas", colunas);
     data.set("linhas", linhas);

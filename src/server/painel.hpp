@@ -2,16 +2,20 @@
 // The server's control panel (/painel): its own login, with the user name and
 // password of CONFIG.INI ("PainelUsuario", "PainelSenha"), compared without
 // regard to letter case; the third failed attempt ends the panel session with
-// "Login Failed". Once in, the server monitor: the live web sessions and the
-// tab "Session Control" with every row of SESSION_CONTROL. Panel sessions are
+// "Login Failed". Once in, the server monitor: which process answered, its
+// live web sessions, the open sessions of every process sharing the database
+// (from the registry) and the tab "Session Control" with every row of
+// SESSION_CONTROL. Panel sessions are
 // web sessions of a store of their own, with their own cookie.
 #include <string>
 
 #include "database/database.hpp"
+#include "server/controle_sessao.hpp"
 #include "base/config.hpp"
 #include "web/login_throttle.hpp"
 #include "web/request_info.hpp"
 #include "web/session_store.hpp"
+#include "web/templates.hpp"
 
 namespace httplib {
 class Server;
@@ -29,9 +33,10 @@ public:
     static constexpr const char* kUsuarioPadrao = "veltrimax";
     static constexpr const char* kSenhaPadrao = "rabo3mul";
 
-    // `sessions`: the web sessions the monitor shows.
+    // `sessions`: the web sessions the monitor shows; `registro` and
+    // `nomeProcesso` tell this process among the others.
     PainelControle(db::Database& db, const ServerConfig& config, web::SessionStore& sessions, LoginThrottle& freio,
-                   web::TrustedProxies proxies);
+                   web::TrustedProxies proxies, ControleSessao& registro, std::string nomeProcesso);
     void install(httplib::Server& http);
 
     // True when the user name and password are the panel's, in any letter case.
@@ -41,6 +46,8 @@ private:
     void pagina(const httplib::Request& req, httplib::Response& res);
     void login(const httplib::Request& req, httplib::Response& res);
     std::string monitor();
+    // The open sessions of every process, by process; a failure is put in `erro`.
+    web::TemplateData sessoesDoCluster(long long propria, std::string& erro);
     std::string formulario(const web::Session& sessao, const std::string& erro);
     // The live panel session of the request's cookie, or null.
     std::shared_ptr<web::Session> sessaoDe(const httplib::Request& req);
@@ -51,6 +58,8 @@ private:
     web::SessionStore& sessions_;
     LoginThrottle& freio_;
     web::TrustedProxies proxies_;
+    ControleSessao& registro_;
+    std::string nomeProcesso_;
     std::string usuario_;
     std::string senha_;
     web::SessionStore paineis_;

@@ -9,6 +9,7 @@
 #include "database/error.hpp"
 #include "database/updater.hpp"
 #include "notifications/notification_timer.hpp"
+#include "server/saude.hpp"
 #include "server/web_front.hpp"
 
 namespace vbi {
@@ -59,9 +60,12 @@ void ServerModule::configure() {
 
 void ServerModule::updateSchema() {
     try {
-        db::Atualizador(*database_, config_.logFolder()).atualizaBanco();
+        db::Atualizador atualizador(*database_, config_.logFolder());
+        atualizador.atualizaBanco();
+        schemaFailed_ = atualizador.houveErros();
     } catch (const std::exception& e) {
         spdlog::error("Erro ao atualizar o banco de dados: {}", e.what());
+        schemaFailed_ = true;
     }
 }
 
@@ -102,10 +106,18 @@ void ServerModule::closeOrphanSessions() {
     }
 }
 
+void ServerModule::joinCluster() {
+    web_->registry().ouveEncerramentos();
+    saude_ = std::make_unique<Saude>(*database_, web_->application().sessions(), identificacaoProcesso(config_), schemaFailed_);
+    saude_->instala(*http_);
+    if (const std::string endereco = config_.setting("EnderecoMetricas"); !endereco.empty()) saude_->publicaMetricas(endereco);
+}
+
 int ServerModule::run() {
     configure();
     updateSchema();
     configureHttp();
+    joinCluster();
     // Before serving: this process registers itself and closes what dead ones left open.
     closeOrphanSessions();
     std::thread signalWaiter = stopOnSignal(*http_);

@@ -1,8 +1,8 @@
 #pragma once
 // The one server module of the process: settings, the database pool, the
-// schema update at start-up, the HTTP server, the sweep of registry rows left
-// open by processes that died, and the closing of this process's registry
-// rows at shutdown.
+// schema update at start-up, the HTTP server, its health and metrics, the
+// sweep of registry rows left open by processes that died, and the closing of
+// this process's registry rows at shutdown.
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +16,7 @@ namespace vbi::notifications { class TimerNotificacao; }
 namespace vbi {
 
 class WebFront;
+class Saude;
 
 struct StartOptions {
     std::filesystem::path configFile;   // CONFIG.INI in use
@@ -41,6 +42,8 @@ private:
     void configureHttp();
     void closeOpenSessions();
     void closeOrphanSessions();
+    // /ready, the metrics endpoint and listening for sessions other processes end.
+    void joinCluster();
 
     StartOptions options_;
     ServerConfig config_;
@@ -48,6 +51,8 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
     std::unique_ptr<WebFront> web_;
+    std::unique_ptr<Saude> saude_;  // after web_: it reads its sessions
+    bool schemaFailed_ = false;
     std::unique_ptr<TarefaPeriodica> orphanSweep_;
     int listenSocket_ = -1;  // the HTTP server's own socket, seen as it is created
 };

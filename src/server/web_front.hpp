@@ -46,6 +46,12 @@ web::SessionLimits limitesSessao(const ServerConfig& config);
 // The addresses of trusted reverse proxies: "ProxyConfiavel" in CONFIG.INI,
 // separated by commas; none by default.
 std::vector<std::string> proxiesConfiaveis(const ServerConfig& config);
+// This process's name among those behind a balancer: "NomeProcesso", letters,
+// digits, "-", "_" and "." only (it travels in the routing cookie); empty when
+// unset or refused.
+std::string nomeProcesso(const ServerConfig& config);
+// How operators see this process: its NomeProcesso, or the machine's name and the port.
+std::string identificacaoProcesso(const ServerConfig& config);
 // The pages' CSP frame-ancestors list: "OrigensIncorporacao", default 'self'.
 // A list with a character that would end the directive is refused for the default.
 std::string origensIncorporacao(const ServerConfig& config);

@@ -49,9 +49,10 @@ size_t RequestLimits::largest() const {
     return out;
 }
 
-void RequestLimits::install(httplib::Server& http) const {
+void RequestLimits::install(httplib::Server& http, std::function<void()> onArrival) const {
     http.set_payload_max_length(largest());
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    http.set_pre_routing_handler([this, onArrival](const httplib::Request& req, httplib::Response& res) {
+        if (onArrival) onArrival();
         // Chunked bodies have no length to check beforehand: browsers and the
         // phone app always declare it.
         if (req.has_header("Transfer-Encoding")) return refuse(res, 411, kNoLength);

@@ -5,6 +5,7 @@
 // (a dashboard capture sent for sharing, an image, a dashboard import file)
 // declare a larger cap of their own with `allow` before `install`.
 #include <cstddef>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ public:
     // body without a declared length 411, and the connection is closed without
     // reading the body; the server never reads more than the largest cap.
     // Takes the server's pre-routing hook; this object must outlive the server.
-    void install(httplib::Server& http) const;
+    // `onArrival`, when given, runs first for every request (the request
+    // metrics start their clock there).
+    void install(httplib::Server& http, std::function<void()> onArrival = nullptr) const;
 
 private:
     struct Route {

@@ -149,4 +149,9 @@ size_t SessionStore::size() {
     return byToken_.size();
 }
 
+size_t SessionStore::anonymousCount() {
+    std::lock_guard lock(mutex_);
+    return anonymous_;
+}
+
 }  // namespace vbi::web

@@ -55,6 +55,8 @@ public:
     // The live sessions at this moment.
     std::vector<std::shared_ptr<Session>> live();
     size_t size();
+    // The live sessions that have not logged in.
+    size_t anonymousCount();
     std::chrono::milliseconds timeout() const { return limits_.timeout; }
     // True for the CSRF token of a session recently ended on purpose: a page of
     // a session that merely timed out may start over (see

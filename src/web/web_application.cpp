@@ -33,6 +33,7 @@ constexpr const char* kIconCache = "public, max-age=86400";
 constexpr const char* kBadToken = "Requisição recusada: a página expirou. Recarregue a página e tente novamente.";
 
 const SessionCookie kSessionCookie{WebApplication::kCookieName, "/", "Lax"};
+const SessionCookie kRouteCookie{WebApplication::kRouteCookieName, "/", "Lax"};
 
 Screen* pageScreenOf(const Session& session) {
     Screen* found = nullptr;
@@ -189,6 +190,10 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
 
     const bool ended = ctx.endRequested().has_value();
     settle(req, res, ctx, created);
+    // Every page names this process again: a browser whose process went away
+    // and that landed here keeps coming here from now on.
+    if (!settings_.routeName.empty() && kRouteCookie.read(req) != settings_.routeName)
+        kRouteCookie.set(res, settings_.routeName, secure(req));
 
     // A password in the address is not kept there: the browser is sent on to
     // the bare address and the commands wait for that page.

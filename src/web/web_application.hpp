@@ -26,6 +26,9 @@ namespace vbi::web {
 class WebApplication {
 public:
     static constexpr const char* kCookieName = "VBISESSAO";
+    // Names the process that holds the browser's session, for a balancer in
+    // front of several processes (see docs/nginx-cluster.conf).
+    static constexpr const char* kRouteCookieName = "VBIROTA";
     static constexpr const char* kCsrfHeader = "X-CSRF-Token";
     // Sent by the runtime with "1" on a request of a page the user cannot see
     // (a dashboard's timer in a background tab): it does not count as the user's
@@ -41,6 +44,8 @@ public:
         TrustedProxies trustedProxies;
         // The CSP frame-ancestors list: who may show our pages in a frame.
         std::string frameAncestors = "'self'";
+        // This process's name in the routing cookie; empty: no routing cookie.
+        std::string routeName;
     };
 
     WebApplication(Services services, Settings settings);

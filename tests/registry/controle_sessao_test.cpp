@@ -2,7 +2,10 @@
 // closes, what encerraOutrasSessoes leaves open, and the session log file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <regex>
 
 #include "database/error.hpp"
@@ -48,7 +51,12 @@ public:
     }
 
     ControleSessao registro(const std::filesystem::path& log = std::filesystem::temp_directory_path()) {
-        return ControleSessao(db(), log, [this](const std::string& id) { derrubadas.push_back(id); });
+        return ControleSessao(db(), log,
+                              {[this](const std::string& id) {
+                                   derrubadas.push_back(id);
+                                   return true;
+                               },
+                               [] { return std::vector<std::string>{}; }});
     }
 
     std::vector<std::string> derrubadas;
@@ -69,8 +77,9 @@ TEST_F(Registry, ALoginClosesOnlyTheUsersOldestOtherOpenSession) {
         {"only closed older rows", [](Registry& t) { t.linhaAntiga("a", "1", false, 30); t.linhaAntiga("b", "1", false, 10); },
          {"a:0", "b:0", "nova:1"}, {}},
         {"one older open session", [](Registry& t) { t.linhaAntiga("a", "1", true, 5); }, {"a:0", "nova:1"}, {"a"}},
-        {"two older open sessions: the oldest only", [](Registry& t) { t.linhaAntiga("a", "1", true, 5); t.linhaAntiga("b", "1", true, 50); },
-         {"a:1", "b:0", "nova:1"}, {"b"}},
+        // Registered first, whatever the clocks wrote in LAST_TIME.
+        {"two older open sessions: the first registered only", [](Registry& t) { t.linhaAntiga("a", "1", true, 5); t.linhaAntiga("b", "1", true, 50); },
+         {"a:0", "b:1", "nova:1"}, {"a"}},
         {"another user's open session stays", [](Registry& t) { t.linhaAntiga("a", "2", true, 50); }, {"a:1", "nova:1"}, {}},
     };
     for (const Caso& caso : casos) {
@@ -145,6 +154,84 @@ TEST_F(Registry, EachProcessClosesItsOwnRowsAndThoseOfProcessesThatDied) {
     propria.encerraSessoesDaInstancia();
     EXPECT_EQ(estado(), (std::vector<std::string>{"da-morta:0", "da-viva:1", "de-antes:0", "propria:0"}));
     EXPECT_TRUE(derrubadas.empty()) << "no live session of this process was among them";
+}
+
+// A process's live sessions for a registry: ended ones leave the list, as
+// they do in the web layer; written from the channel's thread.
+struct Derrubadas {
+    std::mutex mutex;
+    std::vector<std::string> vivas;
+    std::vector<std::string> ids;  // ended, in order
+    ControleSessao::SessoesDoProcesso processo(std::vector<std::string> aqui) {
+        vivas = std::move(aqui);
+        return {[this](const std::string& id) {
+                    std::lock_guard lock(mutex);
+                    const auto it = std::find(vivas.begin(), vivas.end(), id);
+                    if (it == vivas.end()) return false;
+                    vivas.erase(it);
+                    ids.push_back(id);
+                    return true;
+                },
+                [this] {
+                    std::lock_guard lock(mutex);
+                    return vivas;
+                }};
+    }
+    // Waits up to 10 s for the list to be `esperadas`, in any order.
+    bool aguarda(std::vector<std::string> esperadas) {
+        std::sort(esperadas.begin(), esperadas.end());
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                std::vector<std::string> agora = ids;
+                std::sort(agora.begin(), agora.end());
+                if (agora == esperadas) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+TEST_F(Registry, ASessionOfAnotherProcessEndsThroughTheChannelAndAfterAReconnect) {
+    linhaAntiga("fechada", "1", false, 5);
+    linhaAntiga("aberta", "2", true, 5);
+    // "sem-linha": never registered, or its row deleted; it goes on.
+    Derrubadas la;
+    ControleSessao ali(db(), std::filesystem::temp_directory_path(), la.processo({"fechada", "aberta", "sem-linha", "remota"}));
+    ali.ouveEncerramentos();
+    ASSERT_TRUE(la.aguarda({"fechada"})) << "listening starts with the rows closed meanwhile";
+    for (int i = 0; i < 200 && !ali.ouvindo(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    Derrubadas aqui;
+    ControleSessao local(db(), std::filesystem::temp_directory_path(), aqui.processo({}));
+    local.derrubaSessao("remota");
+    EXPECT_TRUE(la.aguarda({"fechada", "remota"}));
+
+    // The channel's connection is lost; a row closed meanwhile sends nothing,
+    // and the session ends once the channel is listened to again.
+    database_->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                    "AND query LIKE 'LISTEN %'");
+    database_->exec("UPDATE SESSION_CONTROL SET ACTIVE = 0 WHERE SESSION_ID = 'aberta'");
+    EXPECT_TRUE(la.aguarda({"fechada", "remota", "aberta"}));
+    EXPECT_TRUE(aqui.ids.empty());
+}
+
+TEST_F(Registry, SimultaneousLoginsOfOneUserOnTwoProcessesLeaveOneOpen) {
+    // Each registry stands for one process; both logins at the same moment, many times.
+    std::vector<std::string> ids;
+    for (int rodada = 0; rodada < 10; ++rodada) ids.insert(ids.end(), {"a" + std::to_string(rodada), "b" + std::to_string(rodada)});
+    Derrubadas emA, emB;
+    const std::filesystem::path log = std::filesystem::temp_directory_path();
+    ControleSessao a(db(), log, emA.processo(ids)), b(db(), log, emB.processo(ids));
+    for (int rodada = 0; rodada < 10; ++rodada) {
+        const std::string n = std::to_string(rodada);
+        std::thread ta([&] { a.registraSessao(*sessao("a" + n, "1", "admin")); });
+        std::thread tb([&] { b.registraSessao(*sessao("b" + n, "1", "admin")); });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ACTIVE = 1").front()["N"].asInt(), 1) << rodada;
+    }
 }
 
 TEST_F(Registry, DeletingARowLeavesTheOthers) {

@@ -117,12 +117,12 @@ TEST_F(PhoneCommands, OnlyTheExactPathsAreCommands) {
     EXPECT_TRUE(devices().empty());
 }
 
-TEST_F(PhoneCommands, LogoutEndsTheNewestOpenSessionACall) {
+TEST_F(PhoneCommands, LogoutEndsTheLastRegisteredOpenSessionACall) {
     EXPECT_EQ(get("/logout", {}).body, kFalse);
     EXPECT_EQ(get("/logout", {{"idUsuario", "2"}}).status, 500) << "no open session";
 
-    // Ana's live browser, then open rows of hers written after it: one newer,
-    // two older with the same last request (the later row counts as newer).
+    // Ana's live browser, then open rows of hers registered after it, whatever
+    // their LAST_TIME (each machine's own clock): the last registered goes first.
     test::Browser browser(server_->port());
     browser.open();
     browser.login("ana", "ana123");
@@ -144,7 +144,7 @@ TEST_F(PhoneCommands, LogoutEndsTheNewestOpenSessionACall) {
         encerradas.push_back(sessionId);
         EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ACTIVE = 1").front()["N"].asInt(), 3 - call);
     }
-    EXPECT_EQ(encerradas, (std::vector<std::string>{"celular-novo", viva, "empate-b", "empate-a"}));
+    EXPECT_EQ(encerradas, (std::vector<std::string>{"empate-b", "empate-a", "celular-novo", viva}));
     EXPECT_EQ(get("/logout", {{"idUsuario", "2"}}).body, kFalse);
     EXPECT_EQ(database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE LOGOUT_TIME IS NULL").front()["N"].asInt(), 0);
 

@@ -215,6 +215,9 @@ TEST_F(RegistryHttp, TheControlPanelEndsItsSessionAtTheThirdFailure) {
 
 TEST_F(RegistryHttp, TheControlPanelShowsTheServerMonitor) {
     Browser ana = loggedIn("ana", "ana123");
+    // An open session of another process sharing the database.
+    database_->exec("INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, USER_AGENT, ACTIVE, INSTANCIA) "
+                    "VALUES (nextval('SEQUENCIA_ID'), '9', 'OUTRO', 'de-outro-processo', '10.0.0.7', LOCALTIMESTAMP, 'x', 1, 424242)");
     Painel painel(server_->port());
     painel.get();
     const httplib::Result entrou = painel.login("VELTRIMAX", "Rabo3Mul");  // any letter case
@@ -222,7 +225,9 @@ TEST_F(RegistryHttp, TheControlPanelShowsTheServerMonitor) {
     painel.get();
     const std::string& html = painel.page;
     for (const char* part : {"Monitor do servidor", ">Session Control<", "<th>ID da sessão</th>", "<td>ANA</td><td>127.0.0.1</td>",
-                             "<th>SESSION_ID</th>", "<th>USER_AGENT</th>", "<th>LOGOUT_TIME</th>"})
+                             "<th>SESSION_ID</th>", "<th>USER_AGENT</th>", "<th>LOGOUT_TIME</th>", "Respondido pelo processo <strong>",
+                             ">Todos os processos<", "<td>424242</td><td>OUTRO</td><td>de-outro-processo</td><td>10.0.0.7</td>",
+                             " (este processo)</td><td>ana</td>"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     // Every row of SESSION_CONTROL, unpaged.
     const long long rows = database_->db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL").front()["N"].asInt();
@@ -230,6 +235,7 @@ TEST_F(RegistryHttp, TheControlPanelShowsTheServerMonitor) {
     long long shown = 0;
     for (size_t at = grid.find("<tr><td>"); at != std::string::npos; at = grid.find("<tr><td>", at + 1)) ++shown;
     EXPECT_EQ(shown, rows);
+    database_->exec("DELETE FROM SESSION_CONTROL WHERE SESSION_ID = 'de-outro-processo'");
 
     // A web session's cookie is no panel session.
     httplib::Client client("127.0.0.1", server_->port());

@@ -1,6 +1,7 @@
 // Several server processes on one database: a stopping process closes only
-// the registry rows of the sessions it opened, and the rows a process left
-// open when it died are closed by one that runs.
+// the registry rows of the sessions it opened, the rows a process left open
+// when it died are closed by one that runs, and a session that one process
+// ends on another's behalf ends where it lives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,6 +63,51 @@ TEST(SeveralProcesses, EachClosesItsOwnSessionsAndTheNextClosesADeadOnes) {
     EXPECT_EQ(estado(), (std::vector<std::string>{"1:0", "2:0", "3:1"}));
     EXPECT_EQ(c->stop(), 0);
     EXPECT_EQ(estado(), (std::vector<std::string>{"1:0", "2:0", "3:0"}));
+}
+
+TEST(SeveralProcesses, ASessionEndedOnAnotherProcessEndsWhereItLives) {
+    test::TestDatabase database("several_processes_end");
+    test::preparaEmpresa(database, {{"1", "ADMIN", "admin", "9"}, {"2", "ANA", "ana123", "1"}});
+    const db::ConnectionSettings s = database.settings();
+    const int portA = test::freePort();
+    test::ServerProcess a(test::configFor(s.address, s.user, s.password, portA), portA);
+    const int portB = test::freePort();
+    test::ServerProcess b(test::configFor(s.address, s.user, s.password, portB), portB);
+    // 204 while the browser's session lives on A, 401 once it is gone.
+    const auto vive = [&a](const test::Browser& browser) {
+        httplib::Client client("127.0.0.1", a.port());
+        return client.Get("/live", {{"Cookie", std::string("VBISESSAO=") + browser.cookie()}})->status == 204;
+    };
+    const auto encerrada = [&](const test::Browser& browser) {
+        for (int i = 0; i < 100 && vive(browser); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !vive(browser);
+    };
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> emB;  // what happens on B to Ana's session on A
+    };
+    const std::vector<Caso> casos = {
+        {"a newer login", [&] { test::Browser::loggedIn(b.port(), "ana", "ana123"); }},
+        {"the phone's logout", [&] {
+             httplib::Client client("127.0.0.1", b.port());
+             ASSERT_EQ(client.Get("/logout?idUsuario=2")->status, 200);
+         }},
+        {"\"Limpar todas as sessões\"", [&] {
+             test::Browser admin = test::Browser::loggedIn(b.port(), "admin", "admin");
+             const std::string tela = admin.post("/open", {{"form", "fmControleSessao"}}).first("openTab").value("screen", "");
+             ASSERT_FALSE(tela.empty());
+             admin.event(tela, "btnLimparSessoesClick");
+         }},
+    };
+    for (const Caso& caso : casos) {
+        test::Browser ana = test::Browser::loggedIn(a.port(), "ana", "ana123");
+        ASSERT_TRUE(vive(ana)) << caso.nome;
+        caso.emB();
+        EXPECT_TRUE(encerrada(ana)) << caso.nome;
+    }
+    EXPECT_EQ(database.db().open("SELECT COUNT(*) AS N FROM SESSION_CONTROL WHERE ACTIVE = 1 AND NOME_USUARIO = 'ana'")
+                  .front()["N"].asInt(), 0);
 }
 
 }  // namespace

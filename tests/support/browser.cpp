@@ -44,17 +44,23 @@ Browser Browser::loggedIn(int port, const std::string& usuario, const std::strin
 httplib::Headers Browser::headers(bool withCsrf) const {
     httplib::Headers h = extra_;
     h.emplace("User-Agent", userAgent_);
-    if (!cookie_.empty()) h.emplace("Cookie", "VBISESSAO=" + cookie_);
+    std::string cookies = cookie_.empty() ? "" : "VBISESSAO=" + cookie_;
+    if (!route_.empty()) cookies += (cookies.empty() ? "" : "; ") + std::string("VBIROTA=") + route_;
+    if (!cookies.empty()) h.emplace("Cookie", cookies);
     if (withCsrf) h.emplace("X-CSRF-Token", csrf_);
     return h;
 }
 
 void Browser::keepCookie(const httplib::Result& result) {
-    if (!result || !result->has_header("Set-Cookie")) return;
-    const std::string header = result->get_header_value("Set-Cookie");
-    static const std::regex value("VBISESSAO=([^;]*)");
-    std::smatch m;
-    if (std::regex_search(header, m, value)) cookie_ = m[1];
+    if (!result) return;
+    static const std::regex session("^VBISESSAO=([^;]*)");
+    static const std::regex route("^VBIROTA=([^;]*)");
+    const auto [first, last] = result->headers.equal_range("Set-Cookie");
+    for (auto it = first; it != last; ++it) {
+        std::smatch m;
+        if (std::regex_search(it->second, m, session)) cookie_ = m[1];
+        if (std::regex_search(it->second, m, route)) route_ = m[1];
+    }
 }
 
 int Browser::open(const std::string& path) {

@@ -52,6 +52,8 @@ public:
 
     const std::string& cookie() const { return cookie_; }
     void setCookie(const std::string& cookie) { cookie_ = cookie; }
+    // The process a balancer keeps this browser on (the routing cookie); empty when none was set.
+    const std::string& route() const { return route_; }
     void setCsrf(const std::string& csrf) { csrf_ = csrf; }
     // A header sent with every request from now on (X-Forwarded-For, ...).
     void addHeader(const std::string& name, const std::string& value) { extra_.emplace(name, value); }
@@ -64,6 +66,7 @@ private:
     httplib::Client client_;
     std::string userAgent_;
     std::string cookie_;
+    std::string route_;
     std::string csrf_;
     std::string html_;
     httplib::Headers extra_;
