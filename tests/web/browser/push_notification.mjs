@@ -6,7 +6,8 @@
 // Screenshots of the designer's four tabs at phone width.
 // Usage: node push_notification.mjs <server url> <user> <password> <recipient's name> <device token> [screenshot folder]
 import assert from 'node:assert/strict';
-import { launch, login, alertSays, openOption } from './steps.mjs';
+import { launch, login, alertSays } from './steps.mjs';
+import { abreCadastro, vinculaConsulta, enviaEAbreLog } from './notification_steps.mjs';
 
 const [url, user, password, recipient, token, shots] = process.argv.slice(2);
 const composed = /^Vendas em 30 dias: R\$ [\d.]+,\d{2}$/;
@@ -19,15 +20,7 @@ try {
   const shot = async (name) => { if (shots) await page.screenshot({ path: `${shots}/${name}.png`, fullPage: true }); };
 
   await login(page, url, user, password);
-  await openOption(page, 'Notificações', 'Cadastro');
-  const tela = page.locator('.vbi-tab-pane.active');
-  await tela.getByText('Lista de notificações').waitFor();
-  const screenId = await tela.locator('.vbi-screen').first().getAttribute('id');
-  const habilitado = (seletor) => page.waitForFunction(([id, s]) => {
-    const el = document.querySelector(`#${id} ${s}`);
-    return el && !el.disabled;
-  }, [screenId, seletor], { timeout: 30000 });
-  const aba = (nome) => tela.locator(`[data-aba="${nome}"]`);
+  const { tela, screenId, habilitado, aba } = await abreCadastro(page);
   const linhas = (lista) => page.evaluate(([id, l]) => document.querySelectorAll(`#${id} [data-lista="${l}"] .tabulator-row`).length,
     [screenId, lista]);
 
@@ -52,17 +45,7 @@ try {
   await shot('push-cadastro-celular');
   await page.setViewportSize({ width: 1366, height: 900 });
   await aba('consulta').click();
-  await page.evaluate((id) => {
-    const combo = document.querySelector(`#${id} select[name=cbConsultas]`).tomselect;
-    const opcao = Object.values(combo.options).find((o) => o.text === 'Resumo de vendas (30 dias)');
-    combo.setValue(opcao.value);
-    combo.close();
-    combo.blur();
-  }, screenId);
-  await tela.getByTitle('Vincular consulta').click();
-  const vinculo = tela.locator('[data-vinculos] .tabulator-row', { hasText: 'Resumo de vendas (30 dias)' });
-  await vinculo.waitFor();
-  const resumo = (await vinculo.locator('.tabulator-cell').first().innerText()).trim();
+  const resumo = await vinculaConsulta(page, tela, screenId, 'Resumo de vendas (30 dias)');
   await page.setViewportSize({ width: 360, height: 740 });
   await shot('push-consulta-celular');
   await page.setViewportSize({ width: 1366, height: 900 });
@@ -110,12 +93,7 @@ try {
   await alertSays(page, 'Registro salvo!');
 
   // --- send now and the log ---------------------------------------------------------------
-  const linha = tela.locator('.vbi-cadastro-lista .tabulator-row', { hasText: 'Vendas no celular' });
-  await linha.getByTitle('Envia Notificação').click();
-  await alertSays(page, 'Envio concluído: 1 SUCESSO, 0 ERRO.');
-  await linha.getByTitle('Log da notificação').click();
-  const janela = page.locator('.vbi-window', { hasText: 'Log da notificação' });
-  await janela.locator('[data-log] tbody tr').first().waitFor();
+  const janela = await enviaEAbreLog(page, tela, 'Vendas no celular', 'Envio concluído: 1 SUCESSO, 0 ERRO.');
   assert.deepEqual(await janela.locator('[data-log] tbody tr td:nth-child(2)').allInnerTexts(), ['Mobile']);
   assert.deepEqual(await janela.locator('[data-log] tbody tr td:nth-child(5)').allInnerTexts(), ['SUCESSO']);
   await janela.locator('.vbi-window-close').click();
