@@ -9,10 +9,9 @@
 #include <openssl/rsa.h>
 
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "notification_fixture.hpp"
+#include "push_service.hpp"
 #include "notifications/dispatcher.hpp"
 #include "support/server_process.hpp"
 
@@ -23,48 +22,7 @@ const db::DateTime kAgora = *db::parseIsoDateTime("2026-03-02 09:15:00");
 const std::string kChave = "AAAAbcdefgh:APA91b" + std::string(134, 'x');
 const std::string kImagem = "https://bi.agro.com.br/files/Images/logo.png";
 
-struct Request {
-    std::string path, contentType, authorization, body;
-};
-
-// The push service's stand-in: records every request and answers `status`.
-class PushService {
-public:
-    explicit PushService(int status = 200) : status_(status) {
-        http_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            if (req.path == "/token") {
-                tokenRequests.push_back(req.body);
-                res.set_content(R"({"access_token":"tok-)" + std::to_string(tokenRequests.size()) +
-                                    R"(","expires_in":3600,"token_type":"Bearer"})",
-                                "application/json");
-                return;
-            }
-            requests.push_back({req.path, req.get_header_value("Content-Type"), req.get_header_value("Authorization"), req.body});
-            res.status = status_;
-            res.set_content(R"({"failure":0})", "application/json");
-        });
-        port_ = http_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { http_.listen_after_bind(); });
-        // stop() before the loop runs would be lost and leave it waiting forever.
-        while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PushService() {
-        http_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    std::vector<Request> requests;
-    std::vector<std::string> tokenRequests;
-
-private:
-    int status_;
-    int port_ = 0;
-    httplib::Server http_;
-    std::mutex mutex_;
-    std::thread thread_;
-};
+using test::PushService;
 
 class PushDispatch : public ::testing::Test {
 protected:
@@ -104,9 +62,9 @@ TEST_F(PushDispatch, LegacyRequestPerActiveDeviceRowWithTheExactBody) {
     PushService service;
     dispatch({kChave, service.url("/fcm/send"), "", "", kImagem});
 
-    ASSERT_EQ(service.requests.size(), 2u);
+    ASSERT_EQ(service.requests().size(), 2u);
     std::vector<std::string> bodies;
-    for (const Request& r : service.requests) {
+    for (const PushService::Request& r : service.requests()) {
         EXPECT_EQ(r.path, "/fcm/send");
         EXPECT_EQ(r.contentType, "application/json");
         EXPECT_EQ(r.authorization, "key=" + kChave);
@@ -124,7 +82,7 @@ TEST_F(PushDispatch, TheReplyIsNotExaminedButAFailedPostIsNotLogged) {
     {
         PushService failing(500);
         dispatch({kChave, failing.url("/fcm/send"), "", "", kImagem});
-        EXPECT_EQ(failing.requests.size(), 2u);
+        EXPECT_EQ(failing.requests().size(), 2u);
         EXPECT_EQ(sortedLog().size(), 2u);
     }
     const long long before = static_cast<long long>(base.log(id).size());
@@ -136,7 +94,7 @@ TEST_F(PushDispatch, CompositionFailureLogsAnErrorForEveryDeviceRow) {
     base.exec("UPDATE CADCONSULTA SET QUERY = 'SELECT 1 AS TOTAL UNION ALL SELECT 2' WHERE ID = " + std::to_string(consulta));
     PushService service;
     dispatch({kChave, service.url("/fcm/send"), "", "", kImagem});
-    EXPECT_TRUE(service.requests.empty());
+    EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(sortedLog(),
               (std::vector<std::string>{"ERRO|Mobile|U1|Erro ao enviar notificacao: Consulta só pode retornar um registro",
                                         "ERRO|Mobile|U2|Erro ao enviar notificacao: Consulta só pode retornar um registro"}));
@@ -146,7 +104,7 @@ TEST_F(PushDispatch, NoActiveDeviceSendsAndLogsNothing) {
     base.exec("UPDATE USER_DEVICE SET ATIVO = 0");
     PushService service;
     dispatch({kChave, service.url("/fcm/send"), "", "", kImagem});
-    EXPECT_TRUE(service.requests.empty());
+    EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(base.log(id).empty());
 }
 
@@ -205,10 +163,10 @@ TEST_F(PushDispatch, HttpV1SignsItsTokenOnceAndPostsOneMessagePerDeviceToken) {
     dispatch(push);
     std::filesystem::remove(account);
 
-    ASSERT_EQ(service.tokenRequests.size(), 1u) << "the access token is kept until it expires";
+    ASSERT_EQ(service.tokenRequests().size(), 1u) << "the access token is kept until it expires";
     const httplib::Params form = [&] {
         httplib::Params p;
-        httplib::detail::parse_query_text(service.tokenRequests[0], p);
+        httplib::detail::parse_query_text(service.tokenRequests()[0], p);
         return p;
     }();
     EXPECT_EQ(form.find("grant_type")->second, "urn:ietf:params:oauth:grant-type:jwt-bearer");
@@ -224,9 +182,9 @@ TEST_F(PushDispatch, HttpV1SignsItsTokenOnceAndPostsOneMessagePerDeviceToken) {
     EXPECT_EQ(claims["scope"], "https://www.googleapis.com/auth/firebase.messaging");
     EXPECT_EQ(claims["exp"].get<long long>() - claims["iat"].get<long long>(), 3600);
 
-    ASSERT_EQ(service.requests.size(), 6u);  // three device tokens, two dispatches
+    ASSERT_EQ(service.requests().size(), 6u);  // three device tokens, two dispatches
     std::vector<std::string> tokens;
-    for (const Request& r : service.requests) {
+    for (const PushService::Request& r : service.requests()) {
         EXPECT_EQ(r.path, "/v1/projects/agro-bi/messages:send");
         EXPECT_EQ(r.authorization, "Bearer tok-1");
         const nlohmann::json message = nlohmann::json::parse(r.body)["message"];

@@ -16,6 +16,7 @@
 
 #include "dashboard/dashboard_view_fixture.hpp"
 #include "navigation/menu.hpp"
+#include "notifications/push_service.hpp"
 #include "notifications/smtp_fixture.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -450,6 +451,37 @@ TEST_F(Browser, AnalystComposesPreviewsSendsAndReadsTheLogOfAnEmailNotification)
         EXPECT_EQ(m["html"].get<std::string>().find("CONSULTA_"), std::string::npos) << m["html"];
     }
     EXPECT_EQ(destinatarios, (std::set<std::string>{"ana.ferreira@cerradoverde.example.com", "carlos.martins@cerradoverde.example.com"}));
+}
+
+TEST_F(Browser, AnalystComposesPreviewsAndSendsAPushNotificationToTheOnePhoneSheSwitchesOn) {
+    test::TestDatabase database("browser_push");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    test::carregaNotificacoesDemo(database);
+    // Rodrigo's two phones, both switched off; Mariana's stays offered beside him.
+    database.exec("INSERT INTO USER_DEVICE (ID, SEQ_PLA_USUARIO, TOKEN, IMEI, PLATAFORMA, ATIVO) VALUES "
+                  "(nextval('SEQUENCIA_ID'), '3', 'token-rodrigo-android', '356938035643809', 'Android', 0), "
+                  "(nextval('SEQUENCIA_ID'), '3', 'token-rodrigo-antigo', '490154203237518', 'Android', 0), "
+                  "(nextval('SEQUENCIA_ID'), '4', 'token-mariana-ios', '353918057929142', 'iOS', 1)");
+    test::PushService push;
+    runScript("push_notification.mjs", database, "ANA ana123 'Rodrigo Alves de Souza' token-rodrigo-android",
+              "\nPushChaveServidor=chave-cerrado-verde\nPushUrl=" + push.url("/fcm/send") + "\n");
+    if (HasFatalFailure()) return;
+
+    const std::vector<test::PushService::Request> requests = push.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].authorization, "key=chave-cerrado-verde");
+    const nlohmann::json message = nlohmann::json::parse(requests[0].body);
+    EXPECT_EQ(message["registration_ids"], nlohmann::json::array({"token-rodrigo-android"}));
+    EXPECT_EQ(message["notification"]["title"], "Vendas no celular");
+    const std::string texto = message["notification"]["body"];
+    EXPECT_TRUE(std::regex_match(texto, std::regex(R"(Vendas em 30 dias: R\$ [0-9.]+,[0-9]{2})"))) << texto;
+    const db::ResultSet log = database.db().open(db::Query("SELECT MENSAGEM, STATUS FROM NOTIFICACAO_LOG WHERE ID_NOTIFICACAO = "
+                                                           "(SELECT ID FROM NOTIFICACAO WHERE DESCRICAO = 'Vendas no celular')"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front()["MENSAGEM"].str(), texto);
+    EXPECT_EQ(log.front()["STATUS"].str(), "SUCESSO");
 }
 
 TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealReadersOpen) {

@@ -6,7 +6,8 @@
 // at desktop and phone widths.
 // Usage: node notification_designer.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { launch, login, alertSays, openOption } from './steps.mjs';
+import { launch, login, alertSays } from './steps.mjs';
+import { abreCadastro, vinculaConsulta, enviaEAbreLog } from './notification_steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
 
@@ -18,16 +19,7 @@ try {
   const shot = async (name) => { if (shots) await page.screenshot({ path: `${shots}/${name}.png`, fullPage: true }); };
 
   await login(page, url, user, password);
-  await openOption(page, 'Notificações', 'Cadastro');
-  const tela = page.locator('.vbi-tab-pane.active');
-  await tela.getByText('Cadastro de notificações').waitFor();
-  await tela.getByText('Lista de notificações').waitFor();
-  const screenId = await tela.locator('.vbi-screen').first().getAttribute('id');
-  const habilitado = (seletor) => page.waitForFunction(([id, s]) => {
-    const el = document.querySelector(`#${id} ${s}`);
-    return el && !el.disabled;
-  }, [screenId, seletor], { timeout: 30000 });
-  const aba = (nome) => tela.locator(`[data-aba="${nome}"]`);
+  const { tela, screenId, habilitado, aba } = await abreCadastro(page);
   const subaba = (nome) => tela.locator(`[data-subaba="${nome}"]`);
 
   // --- the record ---------------------------------------------------------------
@@ -53,20 +45,8 @@ try {
   await habilitado('input[name=DESCRICAO]');
   await aba('consulta').click();
   const ids = [];
-  for (const consulta of ['Resumo de vendas (30 dias)', 'Maiores clientes (30 dias)']) {
-    // Chosen by its caption among the combo's options, as the typed search finds it.
-    await page.evaluate(([id, texto]) => {
-      const combo = document.querySelector(`#${id} select[name=cbConsultas]`).tomselect;
-      const opcao = Object.values(combo.options).find((o) => o.text === texto);
-      combo.setValue(opcao.value);
-      combo.close();
-      combo.blur();
-    }, [screenId, consulta]);
-    await tela.getByTitle('Vincular consulta').click();
-    const linha = tela.locator('[data-vinculos] .tabulator-row', { hasText: consulta });
-    await linha.waitFor();
-    ids.push((await linha.locator('.tabulator-cell').first().innerText()).trim());
-  }
+  for (const consulta of ['Resumo de vendas (30 dias)', 'Maiores clientes (30 dias)'])
+    ids.push(await vinculaConsulta(page, tela, screenId, consulta));
   const [resumo, clientes] = ids;
 
   // --- the body and the recipients ----------------------------------------------------
@@ -104,12 +84,7 @@ try {
   await shot('notificacao-preview');
 
   // --- send now and the log ---------------------------------------------------------------
-  const linha = tela.locator('.vbi-cadastro-lista .tabulator-row', { hasText: 'Vendas para a diretoria' });
-  await linha.getByTitle('Envia Notificação').click();
-  await alertSays(page, 'Envio concluído: 2 SUCESSO, 0 ERRO.');
-  await linha.getByTitle('Log da notificação').click();
-  const janela = page.locator('.vbi-window', { hasText: 'Log da notificação' });
-  await janela.locator('[data-log] tbody tr').first().waitFor();
+  const janela = await enviaEAbreLog(page, tela, 'Vendas para a diretoria', 'Envio concluído: 2 SUCESSO, 0 ERRO.');
   assert.deepEqual(await janela.locator('[data-log] tbody tr td:nth-child(5)').allInnerTexts(), ['SUCESSO', 'SUCESSO']);
   await shot('notificacao-log');
   await page.setViewportSize({ width: 360, height: 740 });
