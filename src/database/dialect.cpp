@@ -47,7 +47,11 @@ bool isUntypedParameterFailure(std::string_view sqlstate) {
     return sqlstate == "42725" || sqlstate == "42P18" || sqlstate == "42883" || sqlstate == "42804";
 }
 
-bool isConnectionFailure(std::string_view sqlstate) { return sqlstate.substr(0, 2) == "08"; }
+bool isConnectionFailure(std::string_view sqlstate) {
+    // Class 08, which the client library also gives a connection that broke;
+    // and a server shutting down, crashed or still starting.
+    return sqlstate.substr(0, 2) == "08" || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03";
+}
 
 std::string renderType(const ColumnType& t) {
     using B = ColumnType::Base;

@@ -31,7 +31,7 @@ bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could
 // not be resolved (ambiguous or unknown function, undetermined type).
 bool isUntypedParameterFailure(std::string_view sqlstate);
-// True when the SQLSTATE says the connection failed or was lost.
+// True when the SQLSTATE says the database could not be reached or went away.
 bool isConnectionFailure(std::string_view sqlstate);
 
 // Column types in the schema's own terms, rendered for the engine.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 #include "common/parameters.hpp"
 #include "database/dialect.hpp"
@@ -70,21 +71,26 @@ RespostaComando ComandosCelular::validaLogin(const Parametros& params, const std
         body["seq_pla_usuario"] = usuario->seqPlaUsuario;
         body["bResponse"] = "true";
         return sucesso(body);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The phone app knows only "{false}": the operator reads why.
+        spdlog::error("/validalogin: {}", e.what());
         return {};
     }
 }
 
-RespostaComando ComandosCelular::logout(const Parametros& params, const std::string&) {
+RespostaComando ComandosCelular::logout(const Parametros& params, const std::string& endereco) {
     const std::string idUsuario = parametro(params, "idUsuario");
     if (idUsuario.empty()) return {};
     try {
         // The user's newest open session: the last registered (IDs come from
         // one sequence in every process; LAST_TIME is each machine's own clock).
+        // The command carries no secret, so only a session opened from the
+        // caller's own address may be ended: a page of another site that makes
+        // a browser call it must not log anyone out.
         db::Query ativa(db::dialect::limitRows("SELECT * FROM SESSION_CONTROL C WHERE C.ACTIVE = 1 AND "
-                                               "C.SEQ_PLA_USUARIO = :USUARIO ORDER BY C.ID DESC",
+                                               "C.SEQ_PLA_USUARIO = :USUARIO AND C.IP = :IP ORDER BY C.ID DESC",
                                                1));
-        const db::ResultSet sessoes = db_.open(ativa.text("USUARIO", idUsuario));
+        const db::ResultSet sessoes = db_.open(ativa.text("USUARIO", idUsuario).text("IP", endereco));
         const std::string sessionId = sessoes.empty() ? std::string() : sessoes.front()["SESSION_ID"].str();
         if (sessionId.empty()) return {};
         registry_.encerraSessao(sessionId);

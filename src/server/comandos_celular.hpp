@@ -1,7 +1,8 @@
 #pragma once
 // The two HTTP commands of the phone app, answered before the web application
 // sees the request: "/validalogin" checks the credentials and registers the
-// phone for push messages, "/logout" ends the user's newest open web session.
+// phone for push messages, "/logout" ends the user's newest open web session
+// among those opened from the caller's address.
 // Parameters come from the query string or the form fields; a missing one is
 // empty. Every failure answers status 500 with the body "{false}".
 #include <map>
@@ -33,7 +34,8 @@ public:
     // Routes "/validalogin" and "/logout" (GET and POST, the exact paths).
     void install(httplib::Server& http);
 
-    // `endereco`: the client's address, for slowing failed logins.
+    // `endereco`: the client's address (after the trusted-proxy rule), for
+    // slowing failed logins and choosing which session a logout may end.
     RespostaComando validaLogin(const Parametros& params, const std::string& endereco);
     RespostaComando logout(const Parametros& params, const std::string& endereco);
 

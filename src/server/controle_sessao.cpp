@@ -135,8 +135,32 @@ void ControleSessao::encerraSessao(const std::string& sessaoId) {
     try {
         fechaRegistros(db_, daSessao(sessaoId));
     } catch (const db::DbError& e) {
+        if (db::dialect::isConnectionFailure(e.sqlstate())) {
+            std::lock_guard lock(pendentesMutex_);
+            encerramentosPendentes_.insert(sessaoId);
+        }
         relanca("Erro ao deletar sessão: '{}'", e);
     }
+}
+
+long long ControleSessao::retentaEncerramentos() {
+    std::set<std::string> pendentes;
+    {
+        std::lock_guard lock(pendentesMutex_);
+        pendentes.swap(encerramentosPendentes_);
+    }
+    long long fechadas = 0;
+    for (auto it = pendentes.begin(); it != pendentes.end(); it = pendentes.erase(it)) {
+        try {
+            fechadas += fechaRegistros(db_, daSessao(*it));
+        } catch (const db::DbError&) {
+            // Still away: these wait for the next sweep.
+            std::lock_guard lock(pendentesMutex_);
+            encerramentosPendentes_.merge(pendentes);
+            throw;
+        }
+    }
+    return fechadas;
 }
 
 void ControleSessao::encerraSessoesDaInstancia() {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ public:
     // operational log with the message.
     void gravaLogSessao(const std::string& message) override;
 
+    // Closes again the rows whose close failed because the database was out
+    // of reach (kept until then, or their sessions would stay open in the
+    // registry until their users log in again); answers how many it closed.
+    // Called every minute; a row it still cannot close is kept for the next time.
+    long long retentaEncerramentos();
+
     // At shutdown: closes the open rows this process wrote.
     void encerraSessoesDaInstancia();
     // Closes the open rows of processes that no longer run (and of rows
@@ -76,6 +84,8 @@ private:
 
     db::Database& db_;
     std::filesystem::path logFolder_;
+    std::mutex pendentesMutex_;
+    std::set<std::string> encerramentosPendentes_;  // SessaoIDs whose close failed
     SessoesDoProcesso sessoes_;
     InstanciaServidor instancia_;
     std::unique_ptr<db::Listener> canal_;

@@ -1,5 +1,7 @@
 #include "server/login.hpp"
 
+#include <exception>
+
 #include "base/text.hpp"
 #include "base/text_case.hpp"
 #include "common/cipher.hpp"
@@ -42,14 +44,18 @@ std::optional<UsuarioValido> validaLogin(const std::string& login, const std::st
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config) {
     std::optional<UsuarioValido> valido;
+    std::exception_ptr falha;
     freio.attempt(login, endereco, [&]() -> std::optional<bool> {
         try {
             valido = confereLogin(login, senha, db, config);
         } catch (const db::DbError&) {
+            falha = std::current_exception();
             return std::nullopt;  // the password was never compared: no guess to count
         }
         return valido.has_value();
     });
+    // Not a wrong password: the caller tells the user what happened.
+    if (falha) std::rethrow_exception(falha);
     return valido;
 }
 

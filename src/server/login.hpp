@@ -20,6 +20,7 @@ struct UsuarioValido {
 std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
                                          const ServerConfig& config);
 // validaLogin for a client at `endereco`, slowed by `freio` after failures.
+// A database error is no failed login: it is thrown, and counts for nothing.
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config);
 

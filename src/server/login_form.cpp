@@ -17,9 +17,18 @@ void TfmLogin::btnLoginClick(web::Context& ctx, const web::Event& event) {
     v.SenhaDigitada = event.field("senha");
     if (semBrancos(v.UsuarioDigitado).empty() || semBrancos(v.SenhaDigitada).empty()) return;
 
+    std::optional<UsuarioValido> usuario;
+    try {
+        usuario = validaLogin(ctx.application().freio(), ctx.session().client.address, v.UsuarioDigitado, v.SenhaDigitada,
+                              ctx.db(), ctx.config());
+    } catch (...) {
+        // The database could not check it: the user is told so, and no attempt counts.
+        v.SenhaDigitada.clear();
+        throw;
+    }
+    v.SenhaDigitada.clear();  // not kept once checked
     bool valido = false;
-    if (const std::optional<UsuarioValido> usuario = validaLogin(ctx.application().freio(), ctx.session().client.address,
-                                                                 v.UsuarioDigitado, v.SenhaDigitada, ctx.db(), ctx.config())) {
+    if (usuario) {
         v.UsuarioLogado = usuario->seqPlaUsuario;
         v.LoginUsuario = usuario->loginUsuario;
         valido = true;
@@ -27,7 +36,6 @@ void TfmLogin::btnLoginClick(web::Context& ctx, const web::Event& event) {
         ctx.browser().alert(web::AlertKind::Error, kInvalido);
         ++tentativas_;
     }
-    v.SenhaDigitada.clear();  // not kept once checked
     if (tentativas_ > kMaxTentativas) {
         ctx.browser().alert(web::AlertKind::Error, kExcesso);
         ctx.endSession(web::EndReason::TooManyLogins);

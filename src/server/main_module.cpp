@@ -12,6 +12,7 @@
 #include "server/login.hpp"
 #include "server/login_form.hpp"
 #include "web/errors.hpp"
+#include "web/user_message.hpp"
 
 namespace vbi {
 namespace {
@@ -41,7 +42,7 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
     if (!v.logado()) {
         const std::string usuario = paramOf(urlParams, "usuario");
         const std::string senha = paramOf(urlParams, "senha");
-        if (!emBranco(usuario) && !emBranco(senha) && !loginAutomatico(ctx, usuario, senha)) {
+        if (!emBranco(usuario) && !emBranco(senha) && loginRecusado(ctx, usuario, senha)) {
             ++v.TentativasLogin;
             if (v.TentativasLogin > kMaxTentativasLogin) {
                 ctx.endSession(web::EndReason::TooManyLogins);
@@ -57,14 +58,16 @@ void MainModule::startPage(web::Context& ctx, const std::map<std::string, std::s
         ctx.setPage(std::make_unique<TfmLogin>(), "TfmLogin");
 }
 
-bool MainModule::loginAutomatico(web::Context& ctx, const std::string& usuario, const std::string& senha) {
+bool MainModule::loginRecusado(web::Context& ctx, const std::string& usuario, const std::string& senha) {
     std::optional<UsuarioValido> valido;
     try {
         valido = validaLogin(freio_, ctx.session().client.address, usuario, senha, ctx.db(), ctx.config());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database is away: nothing was refused, and the user is told why.
+        ctx.browser().alert(web::AlertKind::Error, web::userMessage(e));
         return false;
     }
-    if (!valido) return false;
+    if (!valido) return true;
     web::SessionValues& v = ctx.valores();
     v.UsuarioLogado = valido->seqPlaUsuario;
     v.LoginUsuario = valido->loginUsuario;
@@ -72,10 +75,10 @@ bool MainModule::loginAutomatico(web::Context& ctx, const std::string& usuario, 
     try {
         concluiLogin(ctx);
     } catch (const std::exception& e) {
-        ctx.browser().alert(web::AlertKind::Error, e.what());
-        return false;
+        ctx.browser().alert(web::AlertKind::Error, web::userMessage(e));
+        return !web::databaseUnavailable(e);
     }
-    return true;
+    return false;
 }
 
 void MainModule::concluiLogin(web::Context& ctx) {

@@ -27,8 +27,9 @@ public:
     void concluiLogin(web::Context& ctx) override;
 
 private:
-    // The start URL's "usuario" and "senha"; true when they logged the session in.
-    bool loginAutomatico(web::Context& ctx, const std::string& usuario, const std::string& senha);
+    // Logs the session in with the start URL's "usuario" and "senha"; true
+    // when they were refused (a database out of reach refuses nothing).
+    bool loginRecusado(web::Context& ctx, const std::string& usuario, const std::string& senha);
     // The main window of a desktop or a phone, with the dashboard the start URL's
     // "iddashboard" named (empty: none) when the user holds its option.
     void abreJanelaPrincipal(web::Context& ctx, const std::string& idDashboardURL);

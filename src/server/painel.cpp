@@ -37,6 +37,7 @@ PainelControle::PainelControle(db::Database& db, const ServerConfig& config, web
       nomeProcesso_(std::move(nomeProcesso)),
       usuario_(config.setting("PainelUsuario", kUsuarioPadrao)),
       senha_(config.setting("PainelSenha", kSenhaPadrao)),
+      senhaPadrao_(config.setting("PainelSenha").empty()),
       paineis_(kLimites, std::chrono::milliseconds(0)) {}
 
 bool PainelControle::loginAceito(const std::string& usuario, const std::string& senha) const {
@@ -69,7 +70,24 @@ void PainelControle::pagina(const httplib::Request& req, httplib::Response& res)
     if (!sessao) sessao = novaSessao(req, res);
     sessao->touch();
     // The monitor reads the database and every live session: outside the panel session's lock.
-    responde(res, sessao->signedIn() ? monitor() : formulario(*sessao, ""));
+    if (sessao->signedIn())
+        responde(res, monitor());
+    else
+        responde(res, aguardaSenhaPropria(req) ? pedidoDeSenha() : formulario(*sessao, ""));
+}
+
+bool PainelControle::aguardaSenhaPropria(const httplib::Request& req) const {
+    // The built-in password is published: it may only open the panel to
+    // someone already on the server's machine.
+    return senhaPadrao_ && !web::directLoopback(req, proxies_);
+}
+
+std::string PainelControle::pedidoDeSenha() {
+    web::TemplateData data;
+    data.set("erro", kDefinaSenha);
+    data.set("temErro", true);
+    data.set("semFormulario", true);
+    return web::renderTemplate("server/painel_login", data);
 }
 
 void PainelControle::login(const httplib::Request& req, httplib::Response& res) {
@@ -85,6 +103,11 @@ void PainelControle::login(const httplib::Request& req, httplib::Response& res) 
     sessao->touch();
     if (sessao->signedIn()) {
         res.set_redirect("/painel", 303);
+        return;
+    }
+    if (aguardaSenhaPropria(req)) {
+        res.status = 403;
+        responde(res, pedidoDeSenha());
         return;
     }
     if (!formularioValido) {

@@ -1,7 +1,10 @@
 #pragma once
 // The server's control panel (/painel): its own login, with the user name and
 // password of CONFIG.INI ("PainelUsuario", "PainelSenha"), compared without
-// regard to letter case; the third failed attempt ends the panel session with
+// regard to letter case. While "PainelSenha" is unset, the built-in password
+// opens the panel only to a request made on the server's own machine, with no
+// proxy in between; from elsewhere the panel asks for "PainelSenha" to be set.
+// The third failed attempt ends the panel session with
 // "Login Failed". Once in, the server monitor: which process answered, its
 // live web sessions, the open sessions of every process sharing the database
 // (from the registry) and the tab "Session Control" with every row of
@@ -32,6 +35,9 @@ public:
     static constexpr const char* kLoginFalhou = "Login Failed";
     static constexpr const char* kUsuarioPadrao = "veltrimax";
     static constexpr const char* kSenhaPadrao = "rabo3mul";
+    static constexpr const char* kDefinaSenha =
+        "O painel de controle só aceita a senha padrão nesta máquina. Para entrar a partir daqui, defina PainelSenha no "
+        "CONFIG.INI do servidor.";
 
     // `sessions`: the web sessions the monitor shows; `registro` and
     // `nomeProcesso` tell this process among the others.
@@ -49,6 +55,9 @@ private:
     // The open sessions of every process, by process; a failure is put in `erro`.
     web::TemplateData sessoesDoCluster(long long propria, std::string& erro);
     std::string formulario(const web::Session& sessao, const std::string& erro);
+    // True when this request may not log in until "PainelSenha" is set.
+    bool aguardaSenhaPropria(const httplib::Request& req) const;
+    std::string pedidoDeSenha();
     // The live panel session of the request's cookie, or null.
     std::shared_ptr<web::Session> sessaoDe(const httplib::Request& req);
     // A new panel session, its cookie set on the response.
@@ -62,6 +71,7 @@ private:
     std::string nomeProcesso_;
     std::string usuario_;
     std::string senha_;
+    bool senhaPadrao_;  // "PainelSenha" unset
     web::SessionStore paineis_;
 };
 

@@ -99,6 +99,12 @@ void ServerModule::closeOpenSessions() {
 
 void ServerModule::closeOrphanSessions() {
     try {
+        if (const long long closed = web_->registry().retentaEncerramentos())
+            spdlog::info("{} sessões encerradas durante uma falha do banco de dados marcadas como fechadas", closed);
+    } catch (const std::exception& e) {
+        spdlog::warn("sessões encerradas durante uma falha do banco de dados ainda abertas no registro: {}", e.what());
+    }
+    try {
         if (const long long closed = web_->registry().encerraSessoesOrfas())
             spdlog::info("{} sessões de processos encerrados marcadas como fechadas", closed);
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <spdlog/spdlog.h>
 
+#include "web/user_message.hpp"
+
 namespace vbi::web {
 
 TrabalhosSegundoPlano::TrabalhosSegundoPlano(Services services, int porSessao, int threads)
@@ -110,7 +112,7 @@ void TrabalhosSegundoPlano::conclui(Item& item, const Conclusao& conclusao) {
             try {
                 conclusao(ctx);
             } catch (const std::exception& e) {
-                comandos.alert(AlertKind::Error, e.what());
+                comandos.alert(AlertKind::Error, userMessage(e));
             }
         }
         sessao.segundoPlano.concluido(comandos);

@@ -8,7 +8,7 @@
 // An attempt during the wait is answered at once as a failed one, without
 // looking at the password, and counts as one: waiting holds neither a worker
 // thread nor the session's lock. A success clears the pair's count. At most
-// kMaxPairs pairs are remembered; those idle longest give way first.
+// kMaxPairs pairs are kept, never by forgetting one that is being slowed.
 #include <chrono>
 #include <functional>
 #include <mutex>

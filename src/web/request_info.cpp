@@ -58,6 +58,12 @@ std::string clientAddress(const httplib::Request& req, const TrustedProxies& pro
     return req.remote_addr;
 }
 
+bool directLoopback(const httplib::Request& req, const TrustedProxies& proxies) {
+    const std::string& a = req.remote_addr;
+    const bool loopback = a.starts_with("127.") || a == "::1" || a.starts_with("::ffff:127.");
+    return loopback && !fromTrustedProxy(req, proxies);
+}
+
 bool overTls(const httplib::Request& req, const TrustedProxies& proxies) {
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     if (req.ssl) return true;

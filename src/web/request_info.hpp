@@ -22,6 +22,11 @@ std::string cookieValue(const httplib::Request& req, const std::string& name);
 // X-Forwarded-For (the one the proxy itself added).
 std::string clientAddress(const httplib::Request& req, const TrustedProxies& proxies);
 
+// True for a request made on this machine straight to the server: from a
+// loopback address that is no trusted proxy (a proxy on this machine relays
+// clients from anywhere).
+bool directLoopback(const httplib::Request& req, const TrustedProxies& proxies);
+
 // True when the request reached us over TLS: directly, or through a trusted
 // proxy that says so with X-Forwarded-Proto.
 bool overTls(const httplib::Request& req, const TrustedProxies& proxies);

@@ -17,6 +17,7 @@
 #include "web/templates.hpp"
 #include "web/upload.hpp"
 #include "web/uploaded_images.hpp"
+#include "web/user_message.hpp"
 
 namespace vbi::web {
 namespace {
@@ -185,7 +186,7 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
         if (created) services_.application.sessionCreated(ctx);
         services_.application.startPage(ctx, urlParams);
     } catch (const std::exception& e) {
-        commands.alert(AlertKind::Error, e.what());
+        commands.alert(AlertKind::Error, userMessage(e));
     }
 
     const bool ended = ctx.endRequested().has_value();
@@ -209,7 +210,7 @@ void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
         try {
             screenHtml = ctx.html(*pageScreen);
         } catch (const std::exception& e) {
-            commands.alert(AlertKind::Error, e.what());
+            commands.alert(AlertKind::Error, userMessage(e));
         }
     }
     // Rendering may start work too (the phone's start-URL dashboard runs its queries as its page is made).
@@ -276,7 +277,7 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         commands.alert(AlertKind::Error, e.what());
     } catch (const std::exception& e) {
         commands.endLoading();
-        commands.alert(AlertKind::Error, e.what());
+        commands.alert(AlertKind::Error, userMessage(e));
     }
     settle(req, res, ctx, false);
     if (!ctx.endRequested() && session->segundoPlano.pendente()) commands.waitBackground();
@@ -307,7 +308,7 @@ bool WebApplication::reopen(const httplib::Request& req, httplib::Response& res,
         page->handle(ctx, event);
     } catch (const std::exception& e) {
         commands.endLoading();
-        commands.alert(AlertKind::Error, e.what());
+        commands.alert(AlertKind::Error, userMessage(e));
     }
     settle(req, res, ctx, true);
     // The old page's screens and token belonged to the session that is gone.

@@ -4,7 +4,7 @@
 #include "database/dialect.hpp"
 #include "database/error.hpp"
 #include "database/query.hpp"
-#include "cutting_proxy.hpp"
+#include "support/cutting_proxy.hpp"
 #include "support/test_database.hpp"
 
 namespace vbi::db {

@@ -11,6 +11,7 @@
 #include "database/error.hpp"
 #include "server/controle_sessao.hpp"
 #include "support/company.hpp"
+#include "support/cutting_proxy.hpp"
 
 namespace vbi {
 namespace {
@@ -154,6 +155,29 @@ TEST_F(Registry, EachProcessClosesItsOwnRowsAndThoseOfProcessesThatDied) {
     propria.encerraSessoesDaInstancia();
     EXPECT_EQ(estado(), (std::vector<std::string>{"da-morta:0", "da-viva:1", "de-antes:0", "propria:0"}));
     EXPECT_TRUE(derrubadas.empty()) << "no live session of this process was among them";
+}
+
+TEST_F(Registry, ASessionClosedWhileTheDatabaseIsAwayIsClosedAtTheNextSweep) {
+    test::CuttingProxy proxy;
+    db::ConnectionSettings viaProxy = database_->settings();
+    viaProxy.address = proxy.endereco() + "/" + database_->name();
+    db::Database banco(viaProxy, 2);
+    ControleSessao propria(banco, std::filesystem::temp_directory_path(),
+                           {[](const std::string&) { return true; }, [] { return std::vector<std::string>{}; }});
+    propria.registraSessao(*sessao("fechada-na-falha", "1", "admin"));
+    propria.registraSessao(*sessao("aberta", "2", "ana"));
+
+    proxy.interrompe();
+    EXPECT_THROW(propria.encerraSessao("fechada-na-falha"), db::DbError);
+    EXPECT_THROW(propria.retentaEncerramentos(), db::DbError) << "still away: kept for the next sweep";
+    EXPECT_EQ(estado(), (std::vector<std::string>{"aberta:1", "fechada-na-falha:1"}));
+
+    proxy.restabelece();
+    EXPECT_EQ(propria.retentaEncerramentos(), 1);
+    EXPECT_EQ(estado(), (std::vector<std::string>{"aberta:1", "fechada-na-falha:0"}));
+    EXPECT_FALSE(database_->db().open("SELECT LOGOUT_TIME FROM SESSION_CONTROL WHERE SESSION_ID = 'fechada-na-falha'")
+                     .front()["LOGOUT_TIME"].isNull());
+    EXPECT_EQ(propria.retentaEncerramentos(), 0) << "each close is retried until it is done, then forgotten";
 }
 
 // A process's live sessions for a registry: ended ones leave the list, as

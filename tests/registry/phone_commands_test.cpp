@@ -1,6 +1,7 @@
 // The phone app's "/validalogin" and "/logout" on the real server: every reply
 // of the command table, and one device per user and IMEI however many logins
-// arrive at once.
+// arrive at once; a logout reaches only sessions opened from the caller's
+// address.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -36,8 +37,10 @@ protected:
         int status = 0;
         std::string body;
     };
-    static Reply get(const std::string& path, const httplib::Params& params) {
+    // `origem`: the loopback address the request leaves from.
+    static Reply get(const std::string& path, const httplib::Params& params, const std::string& origem = "127.0.0.1") {
         httplib::Client client("127.0.0.1", server_->port());
+        client.set_interface(origem);
         const httplib::Result r = client.Get(path.c_str(), params, httplib::Headers{});
         return r ? Reply{r->status, r->body} : Reply{-1, ""};
     }
@@ -132,7 +135,7 @@ TEST_F(PhoneCommands, LogoutEndsTheLastRegisteredOpenSessionACall) {
                                          std::pair{"empate-b", "DATE_TRUNC('hour', LOCALTIMESTAMP) - INTERVAL '1 hour'"}})
         database_->exec(std::string("INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, "
                                     "USER_AGENT, ACTIVE) VALUES (nextval('SEQUENCIA_ID'), '2', 'ana', '") +
-                        sessao + "', '10.0.0.1', " + quando + ", 'app', 1)");
+                        sessao + "', '127.0.0.1', " + quando + ", 'app', 1)");
 
     std::vector<std::string> encerradas;
     for (int call = 0; call < 4; ++call) {
@@ -151,6 +154,43 @@ TEST_F(PhoneCommands, LogoutEndsTheLastRegisteredOpenSessionACall) {
     // The browser's session is gone: its page goes back to a fresh login form.
     httplib::Client client("127.0.0.1", server_->port());
     EXPECT_EQ(client.Get("/live", {{"Cookie", "VBISESSAO=" + browser.cookie()}})->status, 401);
+}
+
+TEST_F(PhoneCommands, LogoutEndsOnlyASessionOpenedFromTheCallersAddress) {
+    // Ana's open rows, oldest first, each from the address it was opened from.
+    for (const auto& [sessao, ip] : {std::pair{"de-um", "127.0.0.1"}, std::pair{"de-dois", "127.0.0.2"},
+                                     std::pair{"de-fora", "10.9.9.9"}, std::pair{"de-um-novo", "127.0.0.1"}})
+        database_->exec(std::string("INSERT INTO SESSION_CONTROL (ID, SEQ_PLA_USUARIO, NOME_USUARIO, SESSION_ID, IP, LAST_TIME, "
+                                    "USER_AGENT, ACTIVE) VALUES (nextval('SEQUENCIA_ID'), '2', 'ana', '") +
+                        sessao + "', '" + ip + "', LOCALTIMESTAMP, 'app', 1)");
+    const struct {
+        const char* origem;
+        const char* usuario;
+        const char* encerrada;  // empty: answered as when no session is open
+    } casos[] = {
+        {"127.0.0.2", "1", ""},  // another user's sessions are out of reach
+        {"127.0.0.2", "2", "de-dois"},
+        {"127.0.0.2", "2", ""},  // nothing more of Ana's from there, though she has three open rows
+        {"127.0.0.1", "2", "de-um-novo"},
+        {"127.0.0.1", "2", "de-um"},
+        {"127.0.0.1", "2", ""},
+    };
+    for (const auto& caso : casos) {
+        const Reply reply = get("/logout", {{"idUsuario", caso.usuario}}, caso.origem);
+        const std::string nome = std::string(caso.origem) + " user " + caso.usuario;
+        if (*caso.encerrada) {
+            EXPECT_EQ(reply.status, 200) << nome;
+            EXPECT_EQ(reply.body, std::string(R"({"seq_pla_usuario":"2","sessionid":")") + caso.encerrada +
+                                      R"(","bResponse":"true"})") << nome;
+        } else {
+            EXPECT_EQ(reply.status, 500) << nome;
+            EXPECT_EQ(reply.body, kFalse) << nome;
+        }
+    }
+    std::vector<std::string> abertas;
+    for (const db::Row row : database_->db().open("SELECT SESSION_ID FROM SESSION_CONTROL WHERE ACTIVE = 1"))
+        abertas.push_back(row["SESSION_ID"].str());
+    EXPECT_EQ(abertas, std::vector<std::string>{"de-fora"});
 }
 
 TEST_F(PhoneCommands, SimultaneousLoginsOfOnePhoneLeaveOneDevice) {

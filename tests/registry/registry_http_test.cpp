@@ -173,16 +173,26 @@ TEST_F(RegistryHttp, TheSessionControlScreenListsEndsAndDeletesSessions) {
     EXPECT_EQ(admin.event(tela, "btnAtualizarClick").alerts(), std::vector<std::string>{"Esta tela já foi fechada."});
 }
 
-// The control panel keeps its own session in a cookie of its own.
+// The control panel keeps its own session in a cookie of its own. Here
+// 127.0.0.1 is a trusted proxy: a request straight from this machine leaves
+// from 127.0.0.2.
 struct Painel {
-    explicit Painel(int port) : client("127.0.0.1", port) {}
+    explicit Painel(int port, const std::string& origem = "127.0.0.2", std::string encaminhadoPor = "")
+        : client("127.0.0.1", port), forwarded(std::move(encaminhadoPor)) {
+        client.set_interface(origem);
+    }
     httplib::Result get() { return keep(client.Get("/painel", headers())); }
     httplib::Result login(const std::string& usuario, const std::string& senha) {
         std::smatch m;
         std::regex_search(page, m, std::regex("name=\"csrf\" value=\"([0-9a-f]+)\""));
         return keep(client.Post("/painel", headers(), httplib::Params{{"csrf", m[1]}, {"usuario", usuario}, {"senha", senha}}));
     }
-    httplib::Headers headers() const { return cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "VBIPAINEL=" + cookie}}; }
+    httplib::Headers headers() const {
+        httplib::Headers h;
+        if (!cookie.empty()) h.emplace("Cookie", "VBIPAINEL=" + cookie);
+        if (!forwarded.empty()) h.emplace("X-Forwarded-For", forwarded);
+        return h;
+    }
     httplib::Result keep(httplib::Result r) {
         std::smatch m;
         const std::string set = r ? r->get_header_value("Set-Cookie") : "";
@@ -191,8 +201,40 @@ struct Painel {
         return r;
     }
     httplib::Client client;
+    std::string forwarded;
     std::string cookie, page;
 };
+
+TEST_F(RegistryHttp, TheBuiltInPasswordOpensThePanelOnlyToARequestMadeOnThisMachine) {
+    const struct {
+        const char* nome;
+        const char* origem;
+        const char* encaminhadoPor;
+        bool entra;
+    } casos[] = {
+        {"straight from this machine", "127.0.0.2", "", true},
+        {"through the proxy on this machine", "127.0.0.1", "203.0.113.5", false},
+        {"through the proxy, for a client on this machine", "127.0.0.1", "127.0.0.1", false},
+        {"from the proxy's address without its header", "127.0.0.1", "", false},
+    };
+    for (const auto& caso : casos) {
+        Painel painel(server_->port(), caso.origem, caso.encaminhadoPor);
+        ASSERT_EQ(painel.get()->status, 200) << caso.nome;
+        const bool pedeSenha = painel.page.find("defina PainelSenha no CONFIG.INI") != std::string::npos;
+        EXPECT_EQ(pedeSenha, !caso.entra) << caso.nome;
+        EXPECT_EQ(painel.page.find("name=\"senha\"") != std::string::npos, caso.entra) << caso.nome << ": the form";
+        // Not even a form taken straight from this machine gets through.
+        if (!caso.entra) {
+            painel.cookie.clear();
+            painel.page = Painel(server_->port()).get()->body;
+        }
+        const httplib::Result r = painel.login("veltrimax", "rabo3mul");
+        ASSERT_TRUE(r) << caso.nome;
+        EXPECT_EQ(r->status, caso.entra ? 303 : 403) << caso.nome;
+        painel.get();
+        EXPECT_EQ(painel.page.find("Monitor do servidor") != std::string::npos, caso.entra) << caso.nome;
+    }
+}
 
 TEST_F(RegistryHttp, TheControlPanelEndsItsSessionAtTheThirdFailure) {
     Painel painel(server_->port());

@@ -30,7 +30,9 @@ protected:
         const db::ConnectionSettings s = database_->settings();
         const int port = test::freePort();
         // Loopback is a trusted proxy here, so each test names its client's address.
-        server_ = new test::ServerProcess(test::configFor(s.address, s.user, s.password, port) + "ProxyConfiavel=127.0.0.1\n", port);
+        // The panel's own password: the built-in one would not be taken through a proxy.
+        server_ = new test::ServerProcess(
+            test::configFor(s.address, s.user, s.password, port) + "ProxyConfiavel=127.0.0.1\nPainelSenha=Cofre-77\n", port);
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -100,7 +102,7 @@ TEST_F(LoginThrottleHttp, FailuresThroughAnyDoorSlowTheNextAttemptsOfThatNameFro
         std::vector<Porta> portasDoUsuario;  // where the right password would let the name in
     } nomes[] = {
         {"ADMIN", "admin", {Porta::Formulario, Porta::UrlInicial, Porta::Celular}},
-        {"veltrimax", "rabo3mul", {Porta::Painel}},  // the control panel's own user
+        {"veltrimax", "cofre-77", {Porta::Painel}},  // the control panel's own user
     };
     for (const auto& nome : nomes) {
         // Twelve failures, spread over every door and over many sessions.

@@ -1,4 +1,4 @@
-#include "cutting_proxy.hpp"
+#include "support/cutting_proxy.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -71,13 +71,28 @@ void CuttingProxy::perdeRespostaDe(const std::string& texto) {
     marca_ = texto;
 }
 
+void CuttingProxy::interrompe() {
+    std::lock_guard lock(mutex_);
+    fora_ = true;
+    for (int fd : abertos_) ::shutdown(fd, SHUT_RDWR);
+}
+
+void CuttingProxy::restabelece() {
+    std::lock_guard lock(mutex_);
+    fora_ = false;
+}
+
 void CuttingProxy::aceita() {
     for (;;) {
         const int cliente = ::accept(escuta_, nullptr, nullptr);
         if (cliente < 0) return;  // the listening socket was shut down
+        std::lock_guard lock(mutex_);
+        if (fora_) {
+            ::close(cliente);
+            continue;
+        }
         const int servidor = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un a = enderecoDe(destino_);
-        std::lock_guard lock(mutex_);
         abertos_.push_back(cliente);
         abertos_.push_back(servidor);
         if (::connect(servidor, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
