@@ -8,11 +8,9 @@
 #include "database/error.hpp"
 
 namespace vbi {
-namespace {
 
-// The login check itself: nullopt for a wrong login; a database error propagates.
-std::optional<UsuarioValido> confereLogin(const std::string& login, const std::string& senha, db::Database& db,
-                                          const ServerConfig& config) {
+std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
+                                         const ServerConfig& config) {
     db::Query query(
         "SELECT US.NOME_USUARIO, US.SEQ_PLA_USUARIO, US.SENHA_USUARIO, US.APELIDO AS LOGIN_USUARIO\n"
         "  FROM USUARIOS US      \n"
@@ -30,24 +28,13 @@ std::optional<UsuarioValido> confereLogin(const std::string& login, const std::s
     return UsuarioValido{row["SEQ_PLA_USUARIO"].str(), row["LOGIN_USUARIO"].str()};
 }
 
-}  // namespace
-
-std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
-                                         const ServerConfig& config) {
-    try {
-        return confereLogin(login, senha, db, config);
-    } catch (const db::DbError&) {
-        return std::nullopt;  // a failing check is a failed login
-    }
-}
-
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config) {
     std::optional<UsuarioValido> valido;
     std::exception_ptr falha;
     freio.attempt(login, endereco, [&]() -> std::optional<bool> {
         try {
-            valido = confereLogin(login, senha, db, config);
+            valido = validaLogin(login, senha, db, config);
         } catch (const db::DbError&) {
             falha = std::current_exception();
             return std::nullopt;  // the password was never compared: no guess to count

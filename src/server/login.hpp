@@ -17,10 +17,11 @@ struct UsuarioValido {
 // Login names and passwords match without regard to letter case and to blanks
 // typed inside them; users whose NIVEL_ACESSO is "X" (or NULL) are not found.
 // Stored passwords are deciphered when "Senha_Criptografada" is exactly "S".
+// nullopt for a wrong login; a database error is thrown, never taken for one.
 std::optional<UsuarioValido> validaLogin(const std::string& login, const std::string& senha, db::Database& db,
                                          const ServerConfig& config);
-// validaLogin for a client at `endereco`, slowed by `freio` after failures.
-// A database error is no failed login: it is thrown, and counts for nothing.
+// validaLogin for a client at `endereco`, slowed by `freio` after failures;
+// a database error counts for nothing.
 std::optional<UsuarioValido> validaLogin(LoginThrottle& freio, const std::string& endereco, const std::string& login,
                                          const std::string& senha, db::Database& db, const ServerConfig& config);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/cipher.hpp"
+#include "database/dialect.hpp"
+#include "database/error.hpp"
 #include "server/login.hpp"
 #include "support/company.hpp"
 
@@ -106,9 +108,14 @@ TEST_F(ValidaLogin, VeryLongInputIsRefusedNotFailed) {
     EXPECT_FALSE(validaLogin("ADMIN", longText, database_->db(), config("S")));
 }
 
-TEST_F(ValidaLogin, AnUnreachableDatabaseIsAFailedLogin) {
+TEST_F(ValidaLogin, AnUnreachableDatabaseIsNoFailedLogin) {
     db::Database nowhere({"127.0.0.1:1/nada", "u", "p"}, 1);
-    EXPECT_FALSE(validaLogin("ADMIN", "Adm123", nowhere, config("N")));
+    try {
+        validaLogin("ADMIN", "Adm123", nowhere, config("N"));
+        ADD_FAILURE() << "taken for a wrong password";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(db::dialect::isConnectionFailure(e.sqlstate())) << e.sqlstate();
+    }
 }
 
 }  // namespace
