@@ -141,6 +141,28 @@ TEST_F(SharePdfFile, APictureThatIsNeitherJpegNorPngIsRefusedWithoutAFile) {
     EXPECT_THROW(dashboard::gravaPdfCompartilhado({"t", "f", jpegQuebrado, "x"}, pdf), std::runtime_error);
 }
 
+TEST_F(SharePdfFile, ADamagedPngIsRefusedWithoutAFileAndTheProcessGoesOn) {
+    // Given to libharu, each of these made libpng abort the whole process.
+    const std::filesystem::path pdf = pasta_ / "recusado.pdf";
+    const std::string png = leArquivo(kFixtures / "captura.png");
+    std::string trocado = png;
+    trocado[png.size() / 2] = static_cast<char>(trocado[png.size() / 2] ^ 0x55);
+    const std::vector<std::pair<const char*, std::string>> casos = {
+        {"header only, its checksum wrong", test::pngDeclarando(40, 20)},
+        {"a byte of its data changed", trocado},
+        {"cut in half", png.substr(0, png.size() / 2)},
+    };
+    for (const auto& [caso, imagem] : casos) {
+        try {
+            dashboard::gravaPdfCompartilhado({"t", "f", imagem, "x"}, pdf);
+            ADD_FAILURE() << caso << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("a imagem capturada não pôde ser lida: ", 0), 0u) << caso << ": " << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << caso;
+    }
+}
+
 TEST(ShareRecipients, FoundIgnoringCaseAmongUsersWhoCanLogInWithTheTextBound) {
     test::TestDatabase database("compartilha_destinatarios");
     test::preparaUsuariosDemo(database);
