@@ -9,10 +9,12 @@
 
 #include "base/base64.hpp"
 #include "base/text.hpp"
+#include "common/image_size.hpp"
 #include "common/parameters.hpp"
 #include "dashboard/screen_call.hpp"
 #include "dashboard/share_mail.hpp"
 #include "dashboard/share_pdf.hpp"
+#include "dashboard/share_rate.hpp"
 #include "database/query.hpp"
 #include "notifications/notification_settings.hpp"
 #include "web/browser_libraries.hpp"
@@ -100,8 +102,13 @@ void PainelCompartilhar::escolhe(web::Context& ctx, const DashboardCompartilhado
         ctx.browser().growl(web::GrowlKind::Error, "Destinatário não encontrado na busca.");
         return;
     }
-    if (std::find(destinatarios_.begin(), destinatarios_.end(), email) == destinatarios_.end()) destinatarios_.push_back(email);
-    enviaLista(ctx, dash.telaId);
+    const LimitesCompartilhamento limites = leLimitesCompartilhamento(ctx.config());
+    const bool novo = std::find(destinatarios_.begin(), destinatarios_.end(), email) == destinatarios_.end();
+    if (novo && std::ssize(destinatarios_) >= limites.destinatariosPorEnvio)
+        ctx.browser().growl(web::GrowlKind::Error, textoLimiteDestinatarios(limites));
+    else if (novo)
+        destinatarios_.push_back(email);
+    enviaLista(ctx, dash.telaId);  // the page shows the list as kept
 }
 
 void PainelCompartilhar::limpa(web::Context& ctx, const DashboardCompartilhado& dash) {
@@ -122,6 +129,19 @@ void PainelCompartilhar::pede(web::Context& ctx, const DashboardCompartilhado& d
         ctx.browser().growl(web::GrowlKind::Info, kSemDestinatario);
         termina(ctx, dash.telaId);
         return;
+    }
+    if (!pedido.baixar) {
+        std::optional<std::string> recusa;
+        try {
+            recusa = registraEnvio(ctx.db(), ctx.valores().UsuarioLogado, leLimitesCompartilhamento(ctx.config()));
+        } catch (const std::exception& erro) {
+            recusa = erro.what();
+        }
+        if (recusa) {
+            ctx.browser().growl(web::GrowlKind::Error, *recusa);
+            termina(ctx, dash.telaId);
+            return;
+        }
     }
     pedido.numero = ++contador_;
     pedido.assunto = e.param("assunto");
@@ -144,6 +164,12 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
     const std::optional<std::string> imagem = imagemDoEndereco(e.param("base64Data"));
     if (!imagem) {
         ctx.browser().growl(web::GrowlKind::Error, "Erro ao capturar o dashboard: a imagem recebida não é JPEG nem PNG.");
+        termina(ctx, dash.telaId);
+        return;
+    }
+    // Before the PDF library sees it: it would allocate the whole declared raster.
+    if (const std::optional<std::string> recusa = recusaTamanhoImagem(*imagem, pixelsMaximosImagem(ctx.config()))) {
+        ctx.browser().growl(web::GrowlKind::Error, "Erro ao capturar o dashboard: " + *recusa);
         termina(ctx, dash.telaId);
         return;
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "dashboard/png_check.hpp"
+
 namespace vbi::dashboard {
 namespace {
 
@@ -97,6 +99,9 @@ std::string paraWindows1252(std::string_view utf8) {
 void gravaPdfCompartilhado(const PaginaCompartilhada& pagina, const std::filesystem::path& arquivo) {
     const std::optional<TipoImagem> tipo = tipoImagem(pagina.imagem);
     if (!tipo) throw std::runtime_error("a imagem capturada não é JPEG nem PNG");
+    if (*tipo == TipoImagem::Png)
+        if (const std::optional<std::string> erro = erroDoPng(pagina.imagem))
+            throw std::runtime_error("a imagem capturada não pôde ser lida: " + *erro);
     Erros erros;
     const std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)> doc(HPDF_New(registraErro, &erros), &HPDF_Free);
     if (!doc) throw std::runtime_error("não foi possível iniciar o PDF");

@@ -478,6 +478,13 @@ std::vector<SchemaStep> buildSteps() {
         // holds about 190 such keys (several hundred of the usual short ones).
         {94, "Ampliacao do campo VALOR_FILTRO para VARCHAR2(4000) na Tabela de FILTRO_USUARIO_ITENS",
          dialect::changeColumnTypes("FILTRO_USUARIO_ITENS", {{"VALOR_FILTRO", varchar2(4000)}})},
+        // The dashboards each user mailed in the last hour, counted by every process for the hourly limit.
+        {95, "Criacao da Tabela de envios de dashboard COMPARTILHA_ENVIO",
+         dialect::createTable("COMPARTILHA_ENVIO", {
+                                                       primaryKey(number(kIdDigits)),
+                                                       required("SEQ_PLA_USUARIO", varchar2(100)),
+                                                       required("DATA_ENVIO", kDate),
+                                                   })},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "base/text_case.hpp"
 #include "common/brazilian_format.hpp"
 #include "common/image_paths.hpp"
+#include "common/image_size.hpp"
 #include "database/error.hpp"
 #include "designers/indicator_items.hpp"
 #include "designers/indicator_palette.hpp"
@@ -270,7 +271,8 @@ void TfmCriaIndicador::enviaImagem(web::Context& ctx, const web::Event& e) {
     const bool card = alvo == "card" && habilitados_.aba == "card";
     const bool faixa = alvo == "faixa" && faixasAbertas_ && modoFaixa_ != ModoFaixa::Navegando;
     if (!card && !faixa) throw web::UserError("Imagem não esperada.");
-    const std::string nome = web::gravaImagemEnviada(web::pastaImagensEnviadas(ctx.config()), e.file->name, e.file->bytes);
+    const std::string nome = web::gravaImagemEnviada(web::pastaImagensEnviadas(ctx.config()), e.file->name, e.file->bytes,
+                                                     pixelsMaximosImagem(ctx.config()));
     (card ? valores_.imagemCard : imagemFaixa_) = caminhoImagem(nome);
     enviaEstado(ctx);
 }

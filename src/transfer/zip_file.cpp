@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <string_view>
+
+#include "base/text_case.hpp"
 
 namespace vbi::transfer {
 
@@ -32,12 +35,34 @@ void u32(std::string& out, std::uint32_t v) {
     u16(out, v >> 16);
 }
 
+// Windows' reserved device names, which stay devices whatever the extension.
+bool nomeDeDispositivo(const std::string& raiz) {
+    static const std::set<std::string> kDispositivos = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                        "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    return kDispositivos.contains(maiusculas(raiz.substr(0, raiz.find_last_not_of(' ') + 1)));
+}
+
+std::string nomeSeguro(const std::string& nome) {
+    std::string seguro;
+    for (const char c : nome) {
+        const auto byte = static_cast<unsigned char>(c);
+        seguro += byte < 0x20 || byte == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ? '_' : c;
+    }
+    // Leading dots make hidden files or climb ("..\x"); Windows drops trailing dots and blanks.
+    const size_t inicio = seguro.find_first_not_of(". ");
+    const size_t fim = seguro.find_last_not_of(". ");
+    seguro = inicio == std::string::npos ? std::string() : seguro.substr(inicio, fim - inicio + 1);
+    if (seguro.empty() || nomeDeDispositivo(seguro.substr(0, seguro.find('.')))) seguro = "_" + seguro;
+    return seguro;
+}
+
 std::string nomeUnico(const std::string& nome, std::set<std::string>& usados) {
     std::string candidato = nome;
     const auto ponto = nome.rfind('.');
     const std::string base = ponto == std::string::npos ? nome : nome.substr(0, ponto);
     const std::string extensao = ponto == std::string::npos ? "" : nome.substr(ponto);
-    for (int n = 2; !usados.insert(candidato).second; ++n) candidato = base + " (" + std::to_string(n) + ")" + extensao;
+    for (int n = 2; !usados.insert(maiusculas(candidato)).second; ++n) candidato = base + " (" + std::to_string(n) + ")" + extensao;
     return candidato;
 }
 
@@ -48,7 +73,7 @@ std::string arquivoZip(const std::vector<EntradaZip>& entradas) {
     std::string corpo, diretorio;
     std::set<std::string> usados;
     for (const auto& e : entradas) {
-        const std::string nome = nomeUnico(e.nome, usados);
+        const std::string nome = nomeUnico(nomeSeguro(e.nome), usados);
         const std::uint32_t crc = crc32(e.conteudo);
         const auto tamanho = static_cast<std::uint32_t>(e.conteudo.size());
         const auto deslocamento = static_cast<std::uint32_t>(corpo.size());

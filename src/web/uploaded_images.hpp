@@ -2,9 +2,9 @@
 // Pictures analysts upload for cards and table ranges. They are kept in the
 // installation's data folder, beside CONFIG.INI ("dados/images"), which
 // survives rebuilds and reinstalls, unlike the build's "files" folder; both
-// are served under "/files/images/<name>", the data folder first.
+// are served under "/files/images/<name>", the installation's pictures first,
+// so that no upload ever stands in for one of them.
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,15 +26,14 @@ std::filesystem::path pastaImagensEnviadas(const ServerConfig& config);
 // nothing is left or it is longer than 200 bytes.
 std::string nomeImagemLimpo(std::string_view nome);
 
-// The content type of a raster picture (PNG, JPEG, GIF, WebP) whose bytes
-// begin as its extension says; nothing for any other file.
-std::optional<std::string> tipoDaImagem(const std::string& nome, std::string_view bytes);
-
-// Keeps the picture under its cleaned name and answers that name. A name
-// already there keeps its file: the upload is not written. UserError, with the
-// text the analyst reads, for a file that is no accepted picture, too large,
-// or badly named.
-std::string gravaImagemEnviada(const std::filesystem::path& pasta, std::string_view nome, std::string_view bytes);
+// Keeps the picture as "<name>-<hash>.<extension>" and answers that name: the
+// cleaned name without its extension, the first 8 hexadecimal digits of the
+// contents' SHA-256 (more when another picture already holds those), the
+// extension in lower case. The same picture sent again gets the same name and
+// file; two different pictures never share one. UserError, with the text the
+// analyst reads, for a file that is no accepted picture, too large in bytes or
+// in declared pixels (nothing decodes it here), or badly named.
+std::string gravaImagemEnviada(const std::filesystem::path& pasta, std::string_view nome, std::string_view bytes, long long pixelsMaximos);
 
 // Answers an uploaded picture by its name (404 when there is none, or the
 // name is not one an upload could have been kept under).

@@ -86,10 +86,13 @@ void WebApplication::install(httplib::Server& http) {
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Referrer-Policy", "same-origin"},
                               {"Content-Security-Policy", "frame-ancestors " + settings_.frameAncestors}});
-    // Uploaded pictures come from the data folder, then from the build's files.
+    // The installation's pictures first, then the uploads of the data folder:
+    // an upload never stands in for a picture the installation ships.
     http.Get(R"(/files/images/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string nome = req.matches[1];
-        if (!serveImagemEnviada(pastaImagensEnviadas(services_.config), nome, res))
+        std::error_code erro;
+        const bool instalada = std::filesystem::is_regular_file(settings_.filesFolder / "images" / nome, erro);
+        if (instalada || !serveImagemEnviada(pastaImagensEnviadas(services_.config), nome, res))
             files_.serve(req, res, "images/" + nome, "no-cache");
     });
     http.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {

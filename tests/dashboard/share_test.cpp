@@ -1,5 +1,7 @@
 // Sharing a dashboard: the e-mail body reduced to the editor's formatting, the
-// recipients found, and the PDF page read back with poppler's tools.
+// recipients found, the PDF page read back with poppler's tools, the capture
+// refused before anything decodes a picture too large, and the bounds on
+// recipients and sends.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,10 +11,20 @@
 #include <regex>
 #include <sstream>
 
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+#include "base/base64.hpp"
+#include "dashboard/dashboard_view.hpp"
 #include "dashboard/share_mail.hpp"
 #include "dashboard/share_pdf.hpp"
+#include "dashboard/share_rate.hpp"
+#include "dashboard_view_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
+#include "server/main_module.hpp"
 #include "support/company.hpp"
+#include "support/pictures.hpp"
 
 namespace vbi {
 namespace {
@@ -129,6 +141,28 @@ TEST_F(SharePdfFile, APictureThatIsNeitherJpegNorPngIsRefusedWithoutAFile) {
     EXPECT_THROW(dashboard::gravaPdfCompartilhado({"t", "f", jpegQuebrado, "x"}, pdf), std::runtime_error);
 }
 
+TEST_F(SharePdfFile, ADamagedPngIsRefusedWithoutAFileAndTheProcessGoesOn) {
+    // Given to libharu, each of these made libpng abort the whole process.
+    const std::filesystem::path pdf = pasta_ / "recusado.pdf";
+    const std::string png = leArquivo(kFixtures / "captura.png");
+    std::string trocado = png;
+    trocado[png.size() / 2] = static_cast<char>(trocado[png.size() / 2] ^ 0x55);
+    const std::vector<std::pair<const char*, std::string>> casos = {
+        {"header only, its checksum wrong", test::pngDeclarando(40, 20)},
+        {"a byte of its data changed", trocado},
+        {"cut in half", png.substr(0, png.size() / 2)},
+    };
+    for (const auto& [caso, imagem] : casos) {
+        try {
+            dashboard::gravaPdfCompartilhado({"t", "f", imagem, "x"}, pdf);
+            ADD_FAILURE() << caso << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("a imagem capturada não pôde ser lida: ", 0), 0u) << caso << ": " << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << caso;
+    }
+}
+
 TEST(ShareRecipients, FoundIgnoringCaseAmongUsersWhoCanLogInWithTheTextBound) {
     test::TestDatabase database("compartilha_destinatarios");
     test::preparaUsuariosDemo(database);
@@ -181,6 +215,111 @@ TEST(ShareMail, OneCopyPerRecipientWithThePdfAndTheLinkAndAFailureIsRaised) {
         EXPECT_EQ(std::string(e.what()).rfind("Erro na rotina de email:", 0), 0u) << e.what();
     }
     EXPECT_EQ(smtp.messages(4, 1).size(), 3u);
+}
+
+// The sharing panel of the dashboard "Vendas", driven as the page drives it.
+class SharePanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database_ = std::make_unique<test::TestDatabase>("compartilha_painel");
+        test::preparaDashboards(*database_);
+        database_->exec("UPDATE USUARIOS SET EMAIL = LOWER(APELIDO) || '@cerradoverde.example.com'");
+        config_.dataFolder = std::filesystem::temp_directory_path() / ("vbi-compartilha-" + std::to_string(::getpid()));
+        session_ = std::make_unique<web::Session>("sessao", "cookie", "csrf", web::ClientInfo{"127.0.0.1", "teste"});
+        session_->values.UsuarioLogado = test::kAna;
+        session_->values.IDDashboardMenuSel = test::kDashVendas;
+        session_->values.DescDashboardSel = "Vendas";
+        auto c = ctx();
+        tela_ = &c.openTab("fmDashboard", "Vendas", 700);
+    }
+    void TearDown() override { std::filesystem::remove_all(config_.dataFolder); }
+
+    web::Context ctx() {
+        comandos_ = web::Commands();
+        return web::Context(*session_, {database_->db(), config_, module_}, comandos_);
+    }
+    // The growls and alerts the event showed.
+    std::vector<std::string> envia(const std::string& evento, const nlohmann::json& params) {
+        auto c = ctx();
+        web::Event e;
+        e.name = evento;
+        e.params = params;
+        tela_->handle(c, e);
+        std::vector<std::string> mensagens;
+        for (const nlohmann::json& cmd : comandos_.list())
+            if (cmd["cmd"] == "alert" || cmd["cmd"] == "growl") mensagens.push_back(cmd["text"].get<std::string>());
+        return mensagens;
+    }
+    long long conta(const std::string& sql) { return database_->db().open(sql).front()[0].asInt(); }
+    size_t pdfsGravados() const {
+        const std::filesystem::path temp = config_.tempFolder();
+        return std::filesystem::exists(temp) ? static_cast<size_t>(std::distance(std::filesystem::directory_iterator(temp), {})) : 0;
+    }
+
+    std::unique_ptr<test::TestDatabase> database_;
+    ServerConfig config_;
+    MainModule module_;
+    std::unique_ptr<web::Session> session_;
+    web::Commands comandos_;
+    web::Screen* tela_ = nullptr;
+};
+
+TEST_F(SharePanel, ACaptureDeclaringAHugePictureIsRefusedBeforeAnythingDecodesIt) {
+    // A small PNG whose header declares 20,000 x 20,000 pixels: a decoder would allocate 1.2 GB.
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "pdf"}}), std::vector<std::string>{});
+    const std::string enorme = "data:image/png;base64," + base64(test::pngDeclarando(20000, 20000, std::string(1024, '\0')));
+    EXPECT_EQ(envia("enviaImagem", {{"pedido", "1"}, {"base64Data", enorme}}),
+              std::vector<std::string>{"Erro ao capturar o dashboard: A imagem tem 20.000 x 20.000 pixels e passa do limite de 40.000.000 pixels."});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM DASHCOMPARTILHA"), 0) << "the capture was not kept";
+    EXPECT_EQ(pdfsGravados(), 0u) << "no PDF was made";
+    EXPECT_TRUE(session_->downloads.empty());
+
+    // A capture within the limit becomes the PDF download.
+    envia("compartilharPede", {{"modo", "pdf"}});
+    EXPECT_EQ(envia("enviaImagem", {{"pedido", "2"}, {"base64Data", "data:image/png;base64," + base64(leArquivo(kFixtures / "captura.png"))}}),
+              std::vector<std::string>{});
+    EXPECT_EQ(pdfsGravados(), 1u);
+    EXPECT_EQ(session_->downloads.size(), 1u);
+}
+
+TEST_F(SharePanel, RecipientsOfASendAndSendsOfAnHourAreBoundedWithAMessage) {
+    config_.values["DESTINATARIOSPORENVIO"] = "1";
+    config_.values["ENVIOSPORHORA"] = "2";
+    envia("buscaDestinatario", {{"texto", "cerradoverde"}});
+    EXPECT_EQ(envia("escolheDestinatario", {{"email", "ana@cerradoverde.example.com"}}), std::vector<std::string>{});
+    EXPECT_EQ(envia("escolheDestinatario", {{"email", "rui@cerradoverde.example.com"}}),
+              std::vector<std::string>{"Cada envio pode ter no máximo 1 destinatário(s)."});
+    EXPECT_EQ(envia("escolheDestinatario", {{"email", "ana@cerradoverde.example.com"}}), std::vector<std::string>{}) << "chosen already";
+
+    const std::string limite = "Limite de envios atingido: no máximo 2 envio(s) de dashboard por hora. Tente novamente mais tarde.";
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "email"}}), std::vector<std::string>{});
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "email"}}), std::vector<std::string>{});
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "email"}}), std::vector<std::string>{limite});
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "pdf"}}), std::vector<std::string>{}) << "a download mails nothing";
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM COMPARTILHA_ENVIO WHERE SEQ_PLA_USUARIO = '77'"), 2);
+
+    // Another user's sends are counted apart; sends older than an hour no longer count.
+    EXPECT_EQ(dashboard::registraEnvio(database_->db(), "88", dashboard::leLimitesCompartilhamento(config_)), std::nullopt);
+    database_->exec("UPDATE COMPARTILHA_ENVIO SET DATA_ENVIO = SYSDATE - INTERVAL '61' MINUTE WHERE SEQ_PLA_USUARIO = '77'");
+    EXPECT_EQ(envia("compartilharPede", {{"modo", "email"}}), std::vector<std::string>{});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM COMPARTILHA_ENVIO WHERE SEQ_PLA_USUARIO = '77'"), 1) << "the old sends are gone";
+}
+
+TEST_F(SharePanel, SendsOfOneUserAtTheSameMomentFromSeveralProcessesAreCountedOneAfterTheOther) {
+    // Each thread has a pool of its own, as each server process has.
+    const dashboard::LimitesCompartilhamento limites{.enviosPorHora = 5};
+    std::atomic<int> aceitos = 0;
+    std::vector<std::thread> processos;
+    for (int i = 0; i < 12; ++i)
+        processos.emplace_back([&] {
+            db::Database pool(database_->db().settings(), 1);
+            if (!dashboard::registraEnvio(pool, test::kAna, limites)) ++aceitos;
+        });
+    for (std::thread& t : processos) t.join();
+    EXPECT_EQ(aceitos.load(), 5);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM COMPARTILHA_ENVIO"), 5);
+    EXPECT_EQ(dashboard::leLimitesCompartilhamento(ServerConfig{}).enviosPorHora, 20);
+    EXPECT_EQ(dashboard::leLimitesCompartilhamento(ServerConfig{}).destinatariosPorEnvio, 50);
 }
 
 }  // namespace

@@ -112,12 +112,14 @@ TEST_F(StaticFilesHttp, OneConnectionCarriesAWholePage) {
     EXPECT_EQ(connections, 1);
 }
 
-TEST_F(StaticFilesHttp, UploadedPicturesComeFromTheDataFolderBesideConfigIni) {
+TEST_F(StaticFilesHttp, UploadedPicturesComeFromTheDataFolderBesideConfigIniAfterTheInstallationsOwn) {
     // What the editor keeps for uploads, beside the CONFIG.INI in use; created here as an upload would.
     const std::filesystem::path enviadas = server_->folder() / "dados" / "images";
     std::filesystem::create_directories(enviadas);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "corpo";
-    for (const char* nome : {"marca.png", "Safra 2025.webp", "nota.txt", ".envio-123"}) std::ofstream(enviadas / nome, std::ios::binary) << png;
+    // "colheita.png" is also a picture the installation ships: the upload never stands in for it.
+    for (const char* nome : {"marca.png", "Safra 2025.webp", "nota.txt", ".envio-123", "colheita.png"})
+        std::ofstream(enviadas / nome, std::ios::binary) << png;
     std::ofstream(server_->folder() / "segredo.png", std::ios::binary) << png;
 
     httplib::Client client("127.0.0.1", server_->port());
@@ -138,6 +140,10 @@ TEST_F(StaticFilesHttp, UploadedPicturesComeFromTheDataFolderBesideConfigIni) {
         EXPECT_EQ(answer->get_header_value("Content-Type"), c.tipo) << c.caminho;
         EXPECT_EQ(answer->get_header_value("X-Content-Type-Options"), "nosniff") << c.caminho;
     }
+    std::ifstream instalada(std::filesystem::path(VBI_SOURCE_DIR) / "files/images/colheita.png", std::ios::binary);
+    const httplib::Result answer = client.Get("/files/images/colheita.png");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, std::string(std::istreambuf_iterator<char>(instalada), {}));
 }
 
 }  // namespace

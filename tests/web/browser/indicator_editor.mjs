@@ -127,7 +127,8 @@ try {
   await page.waitForFunction(() => !document.querySelector('.vbi-cria-indicador [data-aba=card]').disabled);
   await editor.locator('[data-aba=card]').click();
   await editor.locator('[data-arquivo-imagem]').setInputFiles({ name: 'logo-safra.png', mimeType: 'image/png', buffer: PNG });
-  await page.waitForFunction(() => document.querySelector('.vbi-cria-indicador [data-imagem-card]').value === 'files\\images\\logo-safra.png');
+  // Kept under its name and a hash of its bytes.
+  await page.waitForFunction(() => /^files\\images\\logo-safra-[0-9a-f]{8}\.png$/.test(document.querySelector('.vbi-cria-indicador [data-imagem-card]').value));
   await page.waitForFunction(() => {
     const img = document.querySelector('.vbi-cria-indicador [data-miniatura-card]');
     return !img.hidden && img.complete && img.naturalWidth === 1;
