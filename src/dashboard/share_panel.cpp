@@ -16,6 +16,7 @@
 #include "database/query.hpp"
 #include "notifications/notification_settings.hpp"
 #include "web/browser_libraries.hpp"
+#include "web/errors.hpp"
 #include "web/script_json.hpp"
 #include "web/session_store.hpp"
 #include "web/templates.hpp"
@@ -144,6 +145,13 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
     const std::optional<std::string> imagem = imagemDoEndereco(e.param("base64Data"));
     if (!imagem) {
         ctx.browser().growl(web::GrowlKind::Error, "Erro ao capturar o dashboard: a imagem recebida não é JPEG nem PNG.");
+        termina(ctx, dash.telaId);
+        return;
+    }
+    try {
+        ctx.exigeVagaSegundoPlano();  // before the capture is stored for the work
+    } catch (const web::UserError& cheia) {
+        ctx.browser().growl(web::GrowlKind::Error, cheia.what());
         termina(ctx, dash.telaId);
         return;
     }
