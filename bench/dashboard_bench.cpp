@@ -45,7 +45,7 @@ struct Pagina {
 class Bancada {
 public:
     Bancada(test::TestDatabase& database)
-        : banco_(database.settings(), kConexoes), trabalhos_({banco_, config_, module_}, 4, kThreads) {}
+        : banco_(database.settings(), kConexoes), trabalhos_({banco_, config_, module_}, 4, web::TrabalhosSegundoPlano::kFilaPorSessaoPadrao, kThreads) {}
 
     Pagina novaPagina() {
         Pagina p;

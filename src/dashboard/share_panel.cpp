@@ -18,6 +18,7 @@
 #include "database/query.hpp"
 #include "notifications/notification_settings.hpp"
 #include "web/browser_libraries.hpp"
+#include "web/errors.hpp"
 #include "web/script_json.hpp"
 #include "web/session_store.hpp"
 #include "web/templates.hpp"
@@ -170,6 +171,13 @@ void PainelCompartilhar::recebeImagem(web::Context& ctx, const DashboardComparti
     // Before the PDF library sees it: it would allocate the whole declared raster.
     if (const std::optional<std::string> recusa = recusaTamanhoImagem(*imagem, pixelsMaximosImagem(ctx.config()))) {
         ctx.browser().growl(web::GrowlKind::Error, "Erro ao capturar o dashboard: " + *recusa);
+        termina(ctx, dash.telaId);
+        return;
+    }
+    try {
+        ctx.exigeVagaSegundoPlano();  // before the capture is stored for the work
+    } catch (const web::UserError& cheia) {
+        ctx.browser().growl(web::GrowlKind::Error, cheia.what());
         termina(ctx, dash.telaId);
         return;
     }

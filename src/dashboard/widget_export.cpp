@@ -61,6 +61,7 @@ void exportaWidget(web::Context& ctx, const widgets::WidgetHost& host, const std
     const std::string titulo = widget->titulo.empty() ? "Planilha" : widget->titulo;
     const bool xlsx = planilha == Planilha::Xlsx || dynamic_cast<const widgets::TTableBI*>(widget);
 
+    ctx.exigeVagaSegundoPlano();  // before a file is reserved for the work
     const std::filesystem::path destino = arquivoTemporario(ctx, xlsx ? ".xlsx" : ".xls");
     ctx.reserveDownload(destino);
     // The rows are shared, not copied: a refresh landing meanwhile replaces the
@@ -79,6 +80,7 @@ void exportaWidget(web::Context& ctx, const widgets::WidgetHost& host, const std
         }
         return [=](web::Context& ctx) {
             if (!escrito) {
+                ctx.dropDownload(destino);  // what the failed write left
                 ctx.browser().alert(web::AlertKind::Error, "Erro ao exportar planilha: " + erro);
                 return;
             }

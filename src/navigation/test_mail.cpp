@@ -1,19 +1,16 @@
 #include "navigation/test_mail.hpp"
 
+#include <thread>
+
 #include "notifications/email_sender.hpp"
 #include "notifications/notification_settings.hpp"
 
 namespace vbi::nav {
 
-EnvioDeTeste::~EnvioDeTeste() {
-    if (thread_.joinable()) thread_.join();
-}
-
 bool EnvioDeTeste::inicia(db::Database& db, const ServerConfig& config, const std::string& destinatario) {
     if (emAndamento()) return false;
-    if (thread_.joinable()) thread_.join();
-    terminou_ = false;
-    erro_.clear();
+    auto estado = std::make_shared<Estado>();
+    estado_ = estado;
     destinatario_ = destinatario;
     notifications::MensagemEmail mensagem;
     mensagem.assunto = "VeltrimaxBI: e-mail de teste";
@@ -21,21 +18,31 @@ bool EnvioDeTeste::inicia(db::Database& db, const ServerConfig& config, const st
     mensagem.destinatario = destinatario;
     mensagem.corpoHtml = "<p>Este é um e-mail de teste enviado pela tela de parâmetros do VeltrimaxBI.</p>";
     const notifications::SegurancaEmail seguranca = notifications::leConfiguracaoNotificacoes(config).email;
-    thread_ = std::thread([this, &db, seguranca, mensagem] {
+    notifications::ServidorSmtp smtp;
+    try {
+        // Read here, so that the thread reaches nothing but its own copies.
+        smtp = notifications::leServidorSmtp(db);
+    } catch (const std::exception& e) {
+        estado->erro = e.what();
+        estado->terminou = true;
+        return true;
+    }
+    std::thread([estado, smtp, seguranca, mensagem] {
         try {
-            notifications::enviaEmail(db, seguranca, mensagem);
+            notifications::enviaEmail(smtp, seguranca, mensagem, kTempoLimite);
         } catch (const std::exception& e) {
-            erro_ = e.what();
+            estado->erro = e.what();
         }
-        terminou_ = true;
-    });
+        estado->terminou = true;
+    }).detach();
     return true;
 }
 
 std::optional<std::string> EnvioDeTeste::resultado() {
-    if (!thread_.joinable() || !terminou_) return std::nullopt;
-    thread_.join();
-    return erro_;
+    if (!estado_ || !estado_->terminou) return std::nullopt;
+    std::string erro = std::move(estado_->erro);
+    estado_.reset();
+    return erro;
 }
 
 }  // namespace vbi::nav

@@ -1,5 +1,6 @@
 #include "notifications/email_sender.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <openssl/ssl.h>
@@ -14,16 +15,10 @@ namespace vbi::notifications {
 namespace {
 
 constexpr int kPortaSemTlsImplicito = 587;
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kTransferTimeoutSeconds = 300;
+constexpr std::chrono::seconds kTempoLimiteConexao{30};
 
-struct ConfiguracaoSmtp {
-    std::string remetente, servidor, usuario, senha;
-    int porta = 0;
-};
-
-ConfiguracaoSmtp leConfiguracao(db::Database& db) {
-    ConfiguracaoSmtp c;
+ServidorSmtp leConfiguracao(db::Database& db) {
+    ServidorSmtp c;
     c.remetente = retornaParametro("EMAIL_NOTIFICACAO_EMAIL", db);
     c.servidor = retornaParametro("SMTP_NOTIFICACAO_EMAIL", db);
     c.usuario = retornaParametro("USER_NOTIFICACAO_EMAIL", db);
@@ -73,7 +68,7 @@ Mime montaCorpo(CURL* curl, const MensagemEmail& m) {
     return mime;
 }
 
-void envia(const ConfiguracaoSmtp& smtp, const SegurancaEmail& seguranca, const MensagemEmail& m) {
+void envia(const ServidorSmtp& smtp, const SegurancaEmail& seguranca, const MensagemEmail& m, std::chrono::seconds tempoLimite) {
     CurlSession session;
     CURL* curl = session.handle();
     const bool tlsImplicito = smtp.porta != kPortaSemTlsImplicito;
@@ -88,8 +83,8 @@ void envia(const ConfiguracaoSmtp& smtp, const SegurancaEmail& seguranca, const 
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthorities);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, seguranca.arquivoCA.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::min(kTempoLimiteConexao, tempoLimite).count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(tempoLimite.count()));
     if (!smtp.usuario.empty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, smtp.usuario.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, smtp.senha.c_str());
@@ -117,8 +112,21 @@ void envia(const ConfiguracaoSmtp& smtp, const SegurancaEmail& seguranca, const 
 }  // namespace
 
 void enviaEmail(db::Database& db, const SegurancaEmail& seguranca, const MensagemEmail& mensagem) {
+    enviaEmail(leServidorSmtp(db), seguranca, mensagem, kTempoLimiteEnvio);
+}
+
+void enviaEmail(const ServidorSmtp& smtp, const SegurancaEmail& seguranca, const MensagemEmail& mensagem,
+                std::chrono::seconds tempoLimite) {
     try {
-        envia(leConfiguracao(db), seguranca, mensagem);
+        envia(smtp, seguranca, mensagem, tempoLimite);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Erro na rotina de email:") + e.what());
+    }
+}
+
+ServidorSmtp leServidorSmtp(db::Database& db) {
+    try {
+        return leConfiguracao(db);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Erro na rotina de email:") + e.what());
     }

@@ -343,7 +343,7 @@ void TfmNotificacao::preview(web::Context& ctx, const web::Event& e) {
             r["erro"] = erro.what();
         }
         return [r, tela](web::Context& c) { c.browser().script("vbi.telas[" + web::scriptJson(tela) + "].preview(" + web::scriptJson(r) + ");"); };
-    });
+    }, "preview");
 }
 
 void TfmNotificacao::previewPush(web::Context& ctx, const web::Event& e) {
@@ -358,12 +358,13 @@ void TfmNotificacao::previewPush(web::Context& ctx, const web::Event& e) {
             r["erro"] = erro.what();
         }
         return [r, tela](web::Context& c) { c.browser().script("vbi.telas[" + web::scriptJson(tela) + "].previewPush(" + web::scriptJson(r) + ");"); };
-    });
+    }, "previewPush");
 }
 
 void TfmNotificacao::enviar(web::Context& ctx, const web::Event& e) {
     const std::optional<long long> notificacao = listada(e);
     if (!notificacao) return;
+    ctx.exigeVagaSegundoPlano();  // before the screen is held for the send
     if (!enviando_.insert(*notificacao).second) {
         ctx.browser().growl(web::GrowlKind::Info, "Esta notificação já está sendo enviada.");
         return;

@@ -100,9 +100,14 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
     const auto ids = marcados(e.param("ids"), oferecidos_);
     if (ids.empty()) throw web::UserError("Nenhuma dashboard selecionada.");
     const bool exportaId = e.param("exportaId") == "1";
+    ctx.exigeVagaSegundoPlano();  // before a file is reserved for the work
+    // The session owns the file from now on: it goes with the session even
+    // when the screen closes before the file is offered.
+    const std::filesystem::path caminho = arquivoTemporario(ctx.config().tempFolder(), ids.size() == 1 ? ".txt" : ".zip");
+    ctx.reserveDownload(caminho);
     // The files are written off the request; the work reaches only the pool
-    // and the temp folder, and its completion only the browser.
-    ctx.emSegundoPlano(id(), [ids, exportaId, &banco = ctx.db(), pasta = ctx.config().tempFolder()]() -> web::Conclusao {
+    // and that file, and its completion only the browser.
+    ctx.emSegundoPlano(id(), [ids, exportaId, &banco = ctx.db(), caminho]() -> web::Conclusao {
         std::vector<ArquivoPainel> arquivos;
         std::string semIndicadores;
         std::string erro;
@@ -117,7 +122,6 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
         } catch (const std::exception& ex) {
             erro = ex.what();
         }
-        std::filesystem::path caminho;
         std::string nome, tipo, falhou;
         if (erro.empty() && !arquivos.empty()) {
             std::string conteudo;
@@ -132,7 +136,6 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
                 nome = "Dashboards.zip";
                 tipo = "application/zip";
             }
-            caminho = arquivoTemporario(pasta, arquivos.size() == 1 ? ".txt" : ".zip");
             std::ofstream out(caminho, std::ios::binary);
             out << conteudo;
             if (!out.flush()) {
@@ -140,6 +143,8 @@ void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
             }
         }
         return [=](web::Context& c) {
+            // No partial file stays behind, nor one with nothing to offer.
+            if (!erro.empty() || !falhou.empty() || arquivos.empty()) c.dropDownload(caminho);
             if (!erro.empty()) {
                 c.browser().alert(web::AlertKind::Error, erro);
                 return;

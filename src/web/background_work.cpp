@@ -4,12 +4,13 @@
 #include <csignal>
 #include <spdlog/spdlog.h>
 
+#include "web/errors.hpp"
 #include "web/user_message.hpp"
 
 namespace vbi::web {
 
-TrabalhosSegundoPlano::TrabalhosSegundoPlano(Services services, int porSessao, int threads)
-    : services_(services), porSessao_(std::max(1, porSessao)) {
+TrabalhosSegundoPlano::TrabalhosSegundoPlano(Services services, int porSessao, int filaPorSessao, int threads)
+    : services_(services), porSessao_(std::max(1, porSessao)), filaPorSessao_(std::max(1, filaPorSessao)) {
     services_.segundoPlano = this;
     for (int i = 0; i < std::max(1, threads); ++i)
         threads_.emplace_back([this] {
@@ -23,25 +24,57 @@ TrabalhosSegundoPlano::TrabalhosSegundoPlano(Services services, int porSessao, i
 
 TrabalhosSegundoPlano::~TrabalhosSegundoPlano() { encerra(); }
 
-void TrabalhosSegundoPlano::agenda(std::shared_ptr<Session> sessao, std::string telaId, Trabalho trabalho) {
-    sessao->segundoPlano.agendado();
+void TrabalhosSegundoPlano::agenda(std::shared_ptr<Session> sessao, std::string telaId, Trabalho trabalho, std::string substitui) {
     {
         std::lock_guard lock(mutex_);
         if (!parado_) {
-            fila_.push_back({std::move(sessao), std::move(telaId), std::move(trabalho)});
+            if (!substitui.empty()) {
+                const auto anterior = std::find_if(fila_.begin(), fila_.end(), [&](const Item& i) {
+                    return i.sessao == sessao && i.telaId == telaId && i.substitui == substitui;
+                });
+                if (anterior != fila_.end()) {
+                    anterior->trabalho = std::move(trabalho);  // keeps its place in line
+                    return;
+                }
+            }
+            if (esperando(*sessao) >= filaPorSessao_) throw UserError(kFilaCheia);
+            sessao->segundoPlano.agendado();
+            fila_.push_back({std::move(sessao), std::move(telaId), std::move(trabalho), std::move(substitui)});
             mudou_.notify_one();
             return;
         }
     }
+    sessao->segundoPlano.agendado();
     sessao->segundoPlano.concluido({});
 }
 
+bool TrabalhosSegundoPlano::temVaga(const Session& sessao) {
+    std::lock_guard lock(mutex_);
+    return esperando(sessao) < filaPorSessao_;
+}
+
+int TrabalhosSegundoPlano::esperando(const Session& sessao) const {
+    // Those that will find one of the session's places free start at once: they do not wait.
+    const int naFila = static_cast<int>(std::count_if(fila_.begin(), fila_.end(), [&](const Item& i) { return i.sessao.get() == &sessao; }));
+    const auto r = rodando_.find(&sessao);
+    const int livres = porSessao_ - (r == rodando_.end() ? 0 : r->second);
+    return std::max(0, naFila - livres);
+}
+
 void TrabalhosSegundoPlano::abandona(const Session& sessao) {
+    larga([&](const Item& i) { return i.sessao.get() == &sessao; });
+}
+
+void TrabalhosSegundoPlano::abandona(const Session& sessao, const std::string& telaId) {
+    larga([&](const Item& i) { return i.sessao.get() == &sessao && i.telaId == telaId; });
+}
+
+void TrabalhosSegundoPlano::larga(const std::function<bool(const Item&)>& quais) {
     std::vector<Item> largados;
     {
         std::lock_guard lock(mutex_);
         for (auto it = fila_.begin(); it != fila_.end();) {
-            if (it->sessao.get() == &sessao) {
+            if (quais(*it)) {
                 largados.push_back(std::move(*it));
                 it = fila_.erase(it);
             } else {

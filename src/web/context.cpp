@@ -2,6 +2,7 @@
 
 #include "web/background_work.hpp"
 #include "web/browser_libraries.hpp"
+#include "web/errors.hpp"
 #include "web/session_store.hpp"
 #include "web/templates.hpp"
 
@@ -56,6 +57,8 @@ void Context::close(Screen& screen) {
     const std::string openerId = screen.openerId();
     for (Screen* s : session_.withDescendants(screen)) {
         s->closing(*this);
+        // Work still waiting for the screen would only be thrown away when it lands.
+        if (services_.segundoPlano) services_.segundoPlano->abandona(session_, s->id());
         session_.release(*s);
     }
     if (removeFromPage) commands_.closeScreen(id);
@@ -70,19 +73,31 @@ void Context::closeAll() {
         if (Screen* s = session_.find(id)) close(*s);
 }
 
-void Context::emSegundoPlano(const std::string& telaId, Trabalho trabalho) {
+void Context::emSegundoPlano(const std::string& telaId, Trabalho trabalho, const std::string& substitui) {
     std::shared_ptr<Session> sessao = session_.weak_from_this().lock();
     if (!services_.segundoPlano || !sessao) {
         if (Conclusao conclusao = trabalho()) conclusao(*this);
         return;
     }
-    services_.segundoPlano->agenda(std::move(sessao), telaId, std::move(trabalho));
+    services_.segundoPlano->agenda(std::move(sessao), telaId, std::move(trabalho), substitui);
 }
+
+void Context::exigeVagaSegundoPlano() {
+    if (services_.segundoPlano && !services_.segundoPlano->temVaga(session_)) throw UserError(TrabalhosSegundoPlano::kFilaCheia);
+}
+
+int Context::trabalhosSimultaneos() const { return services_.segundoPlano ? services_.segundoPlano->porSessao() : 1; }
 
 // Reserved under a key no download address can name (addresses are hex).
 static std::string reservation(const std::filesystem::path& file) { return "reserved " + file.string(); }
 
 void Context::reserveDownload(const std::filesystem::path& file) { session_.downloads[reservation(file)] = {file, "", ""}; }
+
+void Context::dropDownload(const std::filesystem::path& file) {
+    session_.downloads.erase(reservation(file));
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
 
 void Context::offerDownload(const std::filesystem::path& file, const std::string& fileName, const std::string& contentType) {
     session_.downloads.erase(reservation(file));

@@ -77,7 +77,15 @@ public:
     // under the session's lock, while the screen `telaId` is still open, and its
     // commands reach the browser through the long poll. Without a pool (a screen
     // driven directly, as in tests of one layer) both run here, one after the other.
-    void emSegundoPlano(const std::string& telaId, Trabalho trabalho);
+    // A work with a replacement key replaces the one of the same screen and key
+    // still waiting its turn (a preview: only the latest counts). UserError,
+    // asking the user to wait, when the session has too many works waiting.
+    void emSegundoPlano(const std::string& telaId, Trabalho trabalho, const std::string& substitui = {});
+    // The same UserError before a gesture prepares anything for its work (a
+    // file, a mask), so that a refused gesture leaves nothing behind.
+    void exigeVagaSegundoPlano();
+    // How many works of one session run at once (1 without a pool).
+    int trabalhosSimultaneos() const;
 
     // Makes the browser download the file under the given name. The file is a
     // temp file the session now owns: it is removed after the download, or
@@ -86,6 +94,9 @@ public:
     // A temp file being written off the request: the session owns it from now
     // on, so it goes with the session even if it is never offered.
     void reserveDownload(const std::filesystem::path& file);
+    // A reserved file that will not be offered (its writing failed, or it had
+    // nothing to hold): removed now, with its reservation.
+    void dropDownload(const std::filesystem::path& file);
 
     // Ends the web session once this request is answered; the browser then
     // comes back to a fresh login form.

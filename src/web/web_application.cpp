@@ -69,6 +69,7 @@ WebApplication::WebApplication(Services services, Settings settings)
       // Background threads: half the connection pool, so that the requests of
       // the users always find connections while dashboards load.
       segundoPlano_(services, positiveSetting(services.config, "ConsultasSimultaneasSessao", TrabalhosSegundoPlano::kPorSessaoPadrao),
+                    positiveSetting(services.config, "TrabalhosFilaSessao", TrabalhosSegundoPlano::kFilaPorSessaoPadrao),
                     positiveSetting(services.config, "ThreadsSegundoPlano", std::max(2, services.config.poolSize / 2))) {
     services_.segundoPlano = &segundoPlano_;
 }

@@ -185,20 +185,38 @@ void WidgetHost::executaEmSegundoPlano(web::Context& ctx, const std::vector<Quer
     std::vector<QueryIndicador*> distintas;
     for (QueryIndicador* query : queries)
         if (query && std::find(distintas.begin(), distintas.end(), query) == distintas.end()) distintas.push_back(query);
-    // A query on its way is not sent again: a changed statement runs when the running one lands (chegou).
-    for (QueryIndicador* query : distintas)
-        if (!execucoes_.count(query)) disparaSegundoPlano(ctx, *query);
+    // A query on its way is not sent again: a changed statement runs when the
+    // running one lands (chegou); a waiting one takes the statement as it leaves.
+    bool recusada = false;
+    for (QueryIndicador* query : distintas) {
+        if (emExecucao(*query)) continue;
+        estado(ctx, *query, "carregando");
+        if (static_cast<int>(execucoes_.size()) < ctx.trabalhosSimultaneos()) recusada |= !envia(ctx, *query);
+        else aguardando_.push_back(query);
+    }
+    if (recusada) terminaSeNadaFalta(ctx);
 }
 
-void WidgetHost::disparaSegundoPlano(web::Context& ctx, QueryIndicador& query) {
+void WidgetHost::terminaSeNadaFalta(web::Context& ctx) {
+    if (execucoes_.empty() && aguardando_.empty() && aoTerminarExecucoes) aoTerminarExecucoes(ctx);
+}
+
+void WidgetHost::enviaAguardando(web::Context& ctx) {
+    while (!aguardando_.empty() && static_cast<int>(execucoes_.size()) < ctx.trabalhosSimultaneos()) {
+        QueryIndicador& query = *aguardando_.front();
+        aguardando_.pop_front();
+        envia(ctx, query);
+    }
+}
+
+bool WidgetHost::envia(web::Context& ctx, QueryIndicador& query) {
     const long long numero = ++execucoesIniciadas_;
     db::Query copia = query.copia();
     execucoes_[&query] = {numero, copia.bind()};
-    estado(ctx, query, "carregando");
     // The work reaches nothing of the page: a copy of the statement, the pool
     // and the time-out. The completion finds the host and the query again.
-    ctx.emSegundoPlano(screenId_, [copia = std::move(copia), &banco = ctx.db(), segundos = tempoLimiteDashboard(ctx.config()),
-                                   vivo = std::weak_ptr<bool>(vivo_), host = this, alvo = &query, numero]() -> web::Conclusao {
+    web::Trabalho trabalho = [copia = std::move(copia), &banco = ctx.db(), segundos = tempoLimiteDashboard(ctx.config()),
+                              vivo = std::weak_ptr<bool>(vivo_), host = this, alvo = &query, numero]() -> web::Conclusao {
         auto resultado = std::make_shared<db::ResultSet>();
         std::string erro;
         try {
@@ -211,7 +229,16 @@ void WidgetHost::disparaSegundoPlano(web::Context& ctx, QueryIndicador& query) {
             if (vivo.expired()) return;
             host->chegou(ctx, *alvo, numero, erro.empty() ? resultado.get() : nullptr, erro);
         };
-    });
+    };
+    try {
+        ctx.emSegundoPlano(screenId_, std::move(trabalho));
+    } catch (const web::UserError& cheia) {
+        // The session's queue is full: the widgets say so, and a later refresh tries again.
+        execucoes_.erase(&query);
+        estado(ctx, query, "erro", cheia.what());
+        return false;
+    }
+    return true;
 }
 
 void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro) {
@@ -222,10 +249,8 @@ void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long nume
     const bool mudou = !mesmoEnvio(emVoo->second.enviado, query.query().bind());
     execucoes_.erase(emVoo);
     if (mudou) {
-        disparaSegundoPlano(ctx, query);
-        return;
-    }
-    if (linhas) {
+        envia(ctx, query);  // its place is free again
+    } else if (linhas) {
         query.instala(std::move(*linhas));
         atualiza(ctx, query);
     } else {
@@ -233,7 +258,8 @@ void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long nume
         estado(ctx, query, "erro", texto);
         ctx.browser().growl(web::GrowlKind::Error, texto);
     }
-    if (execucoes_.empty() && aoTerminarExecucoes) aoTerminarExecucoes(ctx);
+    enviaAguardando(ctx);
+    terminaSeNadaFalta(ctx);
 }
 
 void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {
@@ -246,6 +272,7 @@ void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {
     // A query no widget shows any more is dropped with its rows.
     if (query && std::none_of(widgets_.begin(), widgets_.end(), [&](const auto& w) { return w->query() == query; })) {
         execucoes_.erase(query);
+        std::erase(aguardando_, query);
         std::erase_if(queries_, [&](const auto& q) { return q.get() == query; });
     }
 }

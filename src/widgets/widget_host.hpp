@@ -5,6 +5,8 @@
 // same response. The screen routes its "widget" events here; every widget
 // id, column, row or point an event names is checked against what this host
 // sent.
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,11 +77,17 @@ public:
     // error in their frames with an error growl while the others load. A query
     // still running from an earlier call is not sent again: for the same
     // statement that run answers both; for a changed one (the page's filters),
-    // its rows are dropped as it lands and the query runs once more.
+    // its rows are dropped as it lands and the query runs once more. A page
+    // hands the pool no more queries at once than one session may run
+    // (web::Context::trabalhosSimultaneos); the others wait here for a place, so
+    // that a page with many queries does not fill the session's queue. When the
+    // queue is full all the same, the query's widgets show the request to wait.
     void executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries);
     void executaTodasEmSegundoPlano(web::Context& ctx);
-    // True while a background run of the query has not landed.
-    bool emExecucao(const QueryIndicador& query) const { return execucoes_.count(&query) > 0; }
+    // True while a background run of the query has not landed (or not started).
+    bool emExecucao(const QueryIndicador& query) const {
+        return execucoes_.count(&query) > 0 || std::find(aguardando_.begin(), aguardando_.end(), &query) != aguardando_.end();
+    }
     // Frees a widget (its frame leaves the page with it) or all of them.
     void fecha(web::Context& ctx, const Widget& widget);
     void fechaTodos(web::Context& ctx);
@@ -109,7 +117,12 @@ private:
     void limpaFiltros(web::Context& ctx, TTableBI& tabela);
     void atualiza(web::Context& ctx, const QueryIndicador& query);
     void semDados(web::Context& ctx, const Widget& widget);
-    void disparaSegundoPlano(web::Context& ctx, QueryIndicador& query);
+    // Hands the query to the pool; false when the session's queue refused it.
+    bool envia(web::Context& ctx, QueryIndicador& query);
+    // Hands the waiting queries to the pool while this page has places left.
+    void enviaAguardando(web::Context& ctx);
+    // Calls aoTerminarExecucoes when no query is running or waiting.
+    void terminaSeNadaFalta(web::Context& ctx);
     void chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro);
     // A frame's state in the browser: "carregando", "vazio", "erro" (with its text).
     void estado(web::Context& ctx, const Widget& widget, const std::string& estado, const std::string& texto = {});
@@ -128,6 +141,7 @@ private:
         db::BoundStatement enviado;
     };
     std::map<const QueryIndicador*, Execucao> execucoes_;
+    std::deque<QueryIndicador*> aguardando_;  // to run once a place is free, in order
     long long execucoesIniciadas_ = 0;
     // A completion that lands after its host was freed (the screen stays, the
     // page was rebuilt) finds this gone and does nothing.

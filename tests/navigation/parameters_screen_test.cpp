@@ -1,10 +1,15 @@
 // "Parametrização do sistema" driven as the browser would: the SMTP password
 // stays on the server, the mail keys keep their names, and "Testar envio"
-// reaches a real SMTP server on loopback.
+// reaches a real SMTP server on loopback, while one that never answers holds
+// neither the screen's requests nor its closing.
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 #include "designers/designer_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
+#include "support/tarpit.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::test {
@@ -137,6 +142,32 @@ TEST_F(ParametersScreen, TestarEnvioReachesTheSmtpServerAndShowsTheOutcome) {
     const std::vector<nlohmann::json> mensagensSmtp = servidor.messages(1);
     ASSERT_EQ(mensagensSmtp.size(), 1u);
     EXPECT_EQ(mensagensSmtp[0]["rcpt_tos"], nlohmann::json::array({"ana@agro.com.br"}));
+}
+
+TEST_F(ParametersScreen, ASilentMailServerHoldsNeitherTheScreenNorItsClosing) {
+    Tarpit servidor;
+    parametro("SMTP_NOTIFICACAO_EMAIL", "127.0.0.1");
+    parametro("PORT_NOTIFICACAO_EMAIL", std::to_string(servidor.port()));
+    db().execute(db::Query("UPDATE USUARIOS SET EMAIL = 'ana@agro.com.br' WHERE SEQ_PLA_USUARIO = '77'"));
+
+    web::Screen& tela = abre("fmParametros");
+    envia(tela, "testaEnvio");
+    ASSERT_TRUE(servidor.waitForClient(std::chrono::seconds(60)));
+    envia(tela, "resultadoTeste");
+    EXPECT_NE(comandos.list().back().value("code", "").find("aguardaTeste"), std::string::npos) << "the send still runs";
+
+    // As a session's end frees its screens (on the one thread that ends every
+    // session), while the server still holds the send.
+    std::promise<void> fechou;
+    std::thread fecha([&] {
+        web::Context ctx(*session_, {db(), config_, module_}, comandos);
+        ctx.close(tela);
+        fechou.set_value();
+    });
+    const bool aTempo = fechou.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(aTempo && servidor.clientsStillWaiting()) << "closing the screen waited for the mail server";
+    servidor.release();  // a closing that waits ends now
+    fecha.join();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The export screen driven as the browser would: its list and filters, the
-// ticks checked against the list, one file or one archive per click, and the
-// message for a dashboard with nothing to export.
+// ticks checked against the list, one file or one archive per click, the
+// message for a dashboard with nothing to export, and no file left behind by
+// an export that could not be written.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "designers/designer_fixture.hpp"
 #include "transfer_fixture.hpp"
@@ -80,6 +83,23 @@ TEST_F(Exportacao, OneTickGivesItsFileSeveralGiveOneArchiveAndEmptyOnesAreNamed)
     envia(tela, "exporta", {}, {{"ids", "61"}, {"exportaId", "0"}});
     EXPECT_EQ(mensagens(), std::vector<std::string>{"info: Dashboard sem indicadores, não exportada (ID 61)."});
     EXPECT_TRUE(session_->downloads.empty());
+}
+
+TEST_F(Exportacao, AnExportThatCannotBeWrittenLeavesNoFileBehind) {
+    web::Screen& tela = abre("fmExportacao");
+    // Files of this process may hold a few bytes only, so the write fails halfway.
+    rlimit antes{};
+    ::getrlimit(RLIMIT_FSIZE, &antes);
+    rlimit pouco = antes;
+    pouco.rlim_cur = 64;
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &pouco);
+    envia(tela, "exporta", {}, {{"ids", "60"}, {"exportaId", "0"}});
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_EQ(mensagens(), std::vector<std::string>{"erro: Falha na exportação do painel: Vendas/Mês !"});
+    EXPECT_TRUE(session_->downloads.empty());
+    for (const auto& arquivo : std::filesystem::directory_iterator(config_.tempFolder())) ADD_FAILURE() << "left behind: " << arquivo.path();
 }
 
 TEST_F(Exportacao, AnUploadedFileIsImportedAsACopyAndTheListShowsIt) {

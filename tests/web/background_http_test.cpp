@@ -1,7 +1,8 @@
 // The long poll for background work and what counts as the user's activity,
 // on the real server binary: the poll is checked like every POST and answers
 // empty when nothing is pending; neither the poll nor a request of a hidden
-// page keeps a session alive, a request of a visible page does.
+// page keeps a session alive, a request of a visible page does; a mail server
+// that never answers holds no request of the user who is testing it.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,6 +10,7 @@
 #include "support/browser.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
+#include "support/tarpit.hpp"
 
 namespace vbi {
 namespace {
@@ -72,6 +74,25 @@ TEST_F(BackgroundHttp, OnlyARequestOfAVisiblePageKeepsTheSessionAlive) {
         }
         EXPECT_EQ(b.open("/live"), caso.mantem ? 204 : 401) << caso.como;
     }
+}
+
+TEST_F(BackgroundHttp, ASilentMailServerDoesNotHoldTheReloadOfThePageTestingIt) {
+    test::Tarpit servidor;
+    database_->exec("UPDATE PARAMETROS_BI SET VALOR = '127.0.0.1' WHERE DESCRICAO = 'SMTP_NOTIFICACAO_EMAIL'");
+    database_->exec("UPDATE PARAMETROS_BI SET VALOR = '" + std::to_string(servidor.port()) + "' WHERE DESCRICAO = 'PORT_NOTIFICACAO_EMAIL'");
+    database_->exec("UPDATE USUARIOS SET EMAIL = 'admin@agro.com.br' WHERE SEQ_PLA_USUARIO = '1'");
+
+    Browser b = Browser::loggedIn(server_->port(), "ADMIN", "admin");
+    const test::Answer aberta = b.post("/open", {{"form", "fmParametros"}});
+    ASSERT_EQ(aberta.status, 200);
+    const test::Answer testa = b.event(aberta.first("openTab")["screen"], "testaEnvio");
+    ASSERT_EQ(testa.status, 200);
+    ASSERT_TRUE(servidor.waitForClient(std::chrono::seconds(60)));
+
+    // The reload frees the screen under the session's lock; the send goes on by itself.
+    EXPECT_EQ(b.open("/"), 200);
+    EXPECT_FALSE(b.screenOf("TMainForm").empty());
+    EXPECT_TRUE(servidor.clientsStillWaiting()) << "the reload waited for the mail server";
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // Background work of a session: works run off the session's lock, at most a
-// few of one session at once; completions run under the lock only for a live
-// session whose screen is still open, and their commands wait for the long
-// poll; an ended session and a shutdown drop what waits and run nothing after.
+// few of one session at once and a few more waiting; completions run under the
+// lock only for a live session whose screen is still open, and their commands
+// wait for the long poll; an ended session, a closed screen and a shutdown drop
+// what waits, and a new preview takes the place of the one still waiting.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "server/main_module.hpp"
 #include "web/background_work.hpp"
+#include "web/errors.hpp"
 #include "web/session_store.hpp"
 
 namespace vbi::web {
@@ -55,7 +58,7 @@ protected:
 };
 
 TEST_F(BackgroundWork, CompletionsRunForAnOpenScreenOnlyAndReachTheLongPoll) {
-    TrabalhosSegundoPlano trabalhos(servicos(), 4, 2);
+    TrabalhosSegundoPlano trabalhos(servicos(), 4, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 2);
     std::shared_ptr<Session> s = sessao();
     Commands resposta;
     Context ctx(*s, {banco_, config_, module_, &trabalhos}, resposta);
@@ -74,7 +77,7 @@ TEST_F(BackgroundWork, CompletionsRunForAnOpenScreenOnlyAndReachTheLongPoll) {
 }
 
 TEST_F(BackgroundWork, AtMostTheSettingsNumberOfWorksOfOneSessionRunAtOnce) {
-    TrabalhosSegundoPlano trabalhos(servicos(), 2, 6);
+    TrabalhosSegundoPlano trabalhos(servicos(), 2, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 6);
     std::shared_ptr<Session> a = sessao();
     std::shared_ptr<Session> b = sessao();
     std::atomic<int> ativosA = 0, maximoA = 0, ativos = 0, maximo = 0;
@@ -106,8 +109,72 @@ TEST_F(BackgroundWork, AtMostTheSettingsNumberOfWorksOfOneSessionRunAtOnce) {
     EXPECT_GT(maximo, 2) << "another session's works do not wait for them";
 }
 
+// One work of the session runs, held at the gate, so that the next ones wait.
+class BackgroundQueue : public BackgroundWork {
+protected:
+    void ocupa(TrabalhosSegundoPlano& trabalhos, const std::shared_ptr<Session>& s) {
+        auto comecou = std::make_shared<std::promise<void>>();
+        trabalhos.agenda(s, tela_, [comecou, aberto = portao_.aberto] {
+            comecou->set_value();
+            aberto.wait();
+            return Conclusao();
+        });
+        comecou->get_future().wait();
+    }
+    Portao portao_;
+};
+
+TEST_F(BackgroundQueue, ASessionMayQueueOnlySoMuchAndIsAskedToWait) {
+    TrabalhosSegundoPlano trabalhos(servicos(), 1, 2, 2);
+    std::shared_ptr<Session> a = sessao();
+    std::shared_ptr<Session> b = sessao();
+    ocupa(trabalhos, a);
+    Commands resposta;
+    Context ctx(*a, {banco_, config_, module_, &trabalhos}, resposta);
+    ctx.emSegundoPlano(tela_, diz("1"));
+    ctx.emSegundoPlano(tela_, diz("2"));
+    for (const auto& gesto : std::vector<std::function<void()>>{[&] { ctx.emSegundoPlano(tela_, diz("3")); },
+                                                                [&] { ctx.exigeVagaSegundoPlano(); }}) {
+        try {
+            gesto();
+            ADD_FAILURE() << "a full queue took more";
+        } catch (const UserError& e) {
+            EXPECT_STREQ(e.what(), TrabalhosSegundoPlano::kFilaCheia);
+        }
+    }
+    trabalhos.agenda(b, tela_, diz("outro usuário"));
+    EXPECT_EQ(growls(*b), std::vector<std::string>{"outro usuário"}) << "another session's queue is its own";
+    portao_.abre.set_value();
+    EXPECT_EQ(growls(*a), (std::vector<std::string>{"1", "2"}));
+    ctx.emSegundoPlano(tela_, diz("depois"));
+    EXPECT_EQ(growls(*a), std::vector<std::string>{"depois"}) << "the queue takes work again once it ran";
+}
+
+TEST_F(BackgroundQueue, WorkOfAClosedScreenNeverRunsAndANewPreviewReplacesTheWaitingOne) {
+    TrabalhosSegundoPlano trabalhos(servicos(), 1, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 1);
+    std::shared_ptr<Session> s = sessao();
+    Screen& janela = s->adopt(std::make_unique<TfmTrabalho>(), "TfmTrabalho", Placement::Window, "", s->find(tela_), std::nullopt);
+    ocupa(trabalhos, s);
+    std::atomic<bool> rodou = false;
+    Commands resposta;
+    {
+        std::lock_guard lock(s->mutex());  // as a request
+        Context ctx(*s, {banco_, config_, module_, &trabalhos}, resposta);
+        ctx.emSegundoPlano(janela.id(), [&] { rodou = true; return Conclusao(); });
+        ctx.emSegundoPlano(tela_, diz("prévia 1"), "preview");
+        ctx.emSegundoPlano(tela_, diz("push 1"), "previewPush");
+        ctx.emSegundoPlano(tela_, diz("prévia 2"), "preview");
+        ctx.emSegundoPlano(tela_, diz("prévia 3"), "preview");
+        ctx.close(janela);
+    }
+    portao_.abre.set_value();
+    EXPECT_EQ(growls(*s), (std::vector<std::string>{"prévia 3", "push 1"})) << "the latest preview takes the first one's place";
+    trabalhos.encerra();
+    EXPECT_FALSE(rodou) << "the closed window's work ran";
+}
+
 TEST_F(BackgroundWork, AnEndedSessionGetsNoCompletionAndItsWaitingWorkIsDropped) {
-    TrabalhosSegundoPlano trabalhos(servicos(), 1, 2);
+    TrabalhosSegundoPlano trabalhos(servicos(), 1, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 2);
     std::shared_ptr<Session> s = sessao();
     Portao portao;
     std::atomic<int> rodaram = 0;
@@ -135,7 +202,7 @@ TEST_F(BackgroundWork, AnEndedSessionGetsNoCompletionAndItsWaitingWorkIsDropped)
 }
 
 TEST_F(BackgroundWork, ShutdownWaitsForRunningWorkAndDropsTheRest) {
-    auto trabalhos = std::make_unique<TrabalhosSegundoPlano>(servicos(), 1, 1);
+    auto trabalhos = std::make_unique<TrabalhosSegundoPlano>(servicos(), 1, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 1);
     std::shared_ptr<Session> s = sessao();
     Portao portao;
     std::atomic<bool> comecou = false, terminou = false, esperou = false;
@@ -156,7 +223,7 @@ TEST_F(BackgroundWork, ShutdownWaitsForRunningWorkAndDropsTheRest) {
     EXPECT_TRUE(terminou) << "the pool stopped before its running work ended";
     EXPECT_FALSE(esperou);
     EXPECT_FALSE(s->segundoPlano.pendente());
-    trabalhos = std::make_unique<TrabalhosSegundoPlano>(servicos(), 1, 1);
+    trabalhos = std::make_unique<TrabalhosSegundoPlano>(servicos(), 1, TrabalhosSegundoPlano::kFilaPorSessaoPadrao, 1);
     trabalhos->encerra();
     trabalhos->agenda(s, tela_, diz("tarde"));
     EXPECT_TRUE(growls(*s).empty()) << "work handed to a stopped pool is dropped";

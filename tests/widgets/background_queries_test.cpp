@@ -1,7 +1,8 @@
 // A page's queries run in the background: each distinct query once per open or
 // refresh, all at once on their own connections, every widget of a query
 // updated as it answers, a failing query's error in its own frames while the
-// others load, and no pile-up when a refresh comes while a run is going.
+// others load, no more handed to the pool at once than the session runs, and
+// no pile-up when a refresh comes while a run is going.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,7 +98,9 @@ protected:
     ServerConfig config_;
     MainModule module_;
     web::SessionStore store_{web::SessionLimits{}, std::chrono::milliseconds(10000)};
-    web::TrabalhosSegundoPlano trabalhos_{{database_->db(), config_, module_}, 4, 4};
+    // No room to wait in the session's queue: a page hands the pool no more
+    // queries than the session runs at once.
+    web::TrabalhosSegundoPlano trabalhos_{{database_->db(), config_, module_}, 4, 1, 4};
     std::shared_ptr<web::Session> sessao_;
     std::string tela_;
     std::unique_ptr<WidgetHost> host_;
@@ -145,6 +148,19 @@ TEST_F(BackgroundQueries, EachDistinctQueryRunsOnceAndEveryWidgetOnItIsUpdated) 
     EXPECT_EQ(w[0]->dados(), "[\"20\"]");
     EXPECT_EQ(widgetsCom(filtrado, "update").size(), 3u) << "each widget updated once, with the rows of the new statement";
     EXPECT_EQ(terminou, 3);
+}
+
+TEST_F(BackgroundQueries, MoreQueriesThanTheSessionRunsAtOnceWaitOnThePageAndAllLoad) {
+    const std::vector<Widget*> w = abre({"40", "42", "43", "45", "44", "47"});  // six distinct queries, two of them failing
+    int terminou = 0;
+    host_->aoTerminarExecucoes = [&](web::Context&) { ++terminou; };
+    pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+    const nlohmann::json chegou = chegadas();
+    for (const nlohmann::json& c : chegou)
+        if (c["cmd"] == "widget" && c["op"] == "estado") EXPECT_NE(c["data"].value("texto", ""), web::TrabalhosSegundoPlano::kFilaCheia);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(w[i]->query()->aberta()) << w[i]->titulo;
+    EXPECT_EQ(widgetsCom(chegou, "estado", "erro").size(), 2u);
+    EXPECT_EQ(terminou, 1);
 }
 
 TEST_F(BackgroundQueries, SlowQueriesRunAtTheSameTimeOnTheirOwnConnections) {
