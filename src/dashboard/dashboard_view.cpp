@@ -298,10 +298,10 @@ void TfmDashboard::removerFiltro(web::Context& ctx, const web::Event&) {
 void TfmDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
     if (!erro_.empty()) return;
     try {
-        painel_.recebe(e);
-        painel_.dependentes(ctx, id(), e.param("controle"));
-    } catch (const std::exception& erro) {
-        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao carregar filtros do filtro: ") + erro.what());
+        painel_.listaAlterada(ctx, id(), e);
+    } catch (const web::UserError& erro) {
+        ctx.browser().alert(web::AlertKind::Error, erro.what());
+        chama(ctx, "paraTimer");
     }
 }
 
