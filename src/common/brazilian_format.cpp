@@ -153,7 +153,7 @@ std::optional<std::string> numeroDigitado(std::string_view texto) {
     texto = texto.substr(inicio, texto.find_last_not_of(" \t") + 1 - inicio);
     std::string numero;
     if (texto.front() == '-' || texto.front() == '+') {
-        if (texto.front() == '-') numero = "-";
+        if (texto.front() == '-') numero += '-';
         texto.remove_prefix(1);
     }
     const size_t virgula = texto.find(',');
@@ -165,8 +165,11 @@ std::optional<std::string> numeroDigitado(std::string_view texto) {
     if (pontos == 1 && virgula == std::string_view::npos) return std::nullopt;
     std::optional<std::string> digitos = pontos == 0 ? std::optional<std::string>(inteira) : semPontosDeMilhar(inteira);
     if (!digitos || !soDigitos(*digitos) || (digitos->empty() && decimais.empty())) return std::nullopt;
-    numero += digitos->empty() ? "0" : *digitos;
-    if (!decimais.empty()) numero += "." + std::string(decimais);
+    numero += digitos->empty() ? std::string("0") : *digitos;
+    if (!decimais.empty()) {
+        numero += '.';
+        numero += decimais;
+    }
     return numero;
 }
 

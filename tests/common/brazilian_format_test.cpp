@@ -1,6 +1,8 @@
 // Numbers and dates in the Brazilian forms every composed text uses.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/brazilian_format.hpp"
 
 namespace vbi {
