@@ -218,8 +218,8 @@ TEST_F(ItensDoIndicador, RangesAreWrittenFromTheFormWithANewIdAtEverySave) {
         EXPECT_TRUE(comandos.list().size() == 1u) << "nothing redrawn over what was typed";
     }
     EXPECT_EQ(contagem("IND_ITENS_PARAM"), 2);
-    EXPECT_EQ(estadoEditor()["faixas"]["modo"], "inserindo");
-    salva("FAIXA", "99,5", "1.000.000", "");
+    salva("FAIXA", "99,5", "1.000.000", "");  // still inserting: corrected, it is saved
+    EXPECT_EQ(mensagens(), Textos{"sucesso: Registro salvo!"});
     EXPECT_EQ(valor("SELECT VALOR_INI || ' ' || VALOR_FIM FROM IND_ITENS_PARAM ORDER BY ID DESC LIMIT 1"), "99.50 1000000.00");
 
     // "Excluir" deletes the selected range at once.
