@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/compiler_warnings.hpp"
 #include "median_rounds.hpp"
 #include "support/balancer.hpp"
 #include "support/browser.hpp"
@@ -28,6 +29,7 @@ constexpr int kLatencyRounds = 2000;
 std::string usuario(int i) { return std::to_string(2001 + i); }
 
 // Rounds of the workload per second, kClients browsers on that port.
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 double roundsPerSecond(int port) {
     std::atomic<long> rounds{0};
     const auto end = std::chrono::steady_clock::now() + kMeasure;
@@ -49,9 +51,11 @@ double roundsPerSecond(int port) {
     for (std::thread& t : clients) t.join();
     return static_cast<double>(rounds) / std::chrono::duration<double>(kMeasure).count();
 }
+VBI_GCC12_RESTRICT_END
 
 }  // namespace
 
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 int main() {
     test::TestDatabase database("cluster_bench");
     std::vector<test::Usuario> usuarios;
@@ -92,3 +96,4 @@ int main() {
                 medians[0], medians[1], medians[1] - medians[0], medians[1] / medians[0]);
     for (auto& p : processes) p->stop();
 }
+VBI_GCC12_RESTRICT_END

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <thread>
 
+#include "base/compiler_warnings.hpp"
 #include "median_rounds.hpp"
 #include "server/main_module.hpp"
 #include "support/company.hpp"
@@ -50,7 +51,9 @@ public:
     Pagina novaPagina() {
         Pagina p;
         p.sessao = store_.create({"127.0.0.1", "bench"});
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         p.sessao->values.UsuarioLogado = "1";
+        VBI_GCC12_RESTRICT_END
         p.tela = p.sessao->adopt(std::make_unique<TfmBench>(), "TfmBench", web::Placement::Tab, "", nullptr, std::nullopt).id();
         p.host = std::make_unique<widgets::WidgetHost>(p.tela);
         return p;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/compiler_warnings.hpp"
 #include "support/browser.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -28,6 +29,7 @@ long residentKb(pid_t pid) {
 }
 
 // Each session its own user: a newer login of the same user would end the older session.
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 vbi::test::Browser loggedIn(int port, int user) {
     vbi::test::Browser b(port);
     b.open();
@@ -36,6 +38,7 @@ vbi::test::Browser loggedIn(int port, int user) {
     if (b.screenOf("TMainForm").empty()) throw std::runtime_error("login failed");
     return b;
 }
+VBI_GCC12_RESTRICT_END
 
 long backends(vbi::test::TestDatabase& database) {
     return database.db()
@@ -64,6 +67,7 @@ double pagesPerSecond(std::vector<vbi::test::Browser>& browsers, int clients) {
 
 }  // namespace
 
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 int main() {
     vbi::test::TestDatabase database("bench_web");
     std::vector<vbi::test::Usuario> usuarios;
@@ -93,3 +97,4 @@ int main() {
                 many / one);
     return 0;
 }
+VBI_GCC12_RESTRICT_END

@@ -158,7 +158,13 @@
     return postInTurn(screenId, '/upload/' + encodeURIComponent(screenId) + '/' + encodeURIComponent(event), form);
   };
   vbi.open = function (form) { return post('/open', { form: form }); };
-  vbi.close = function (screenId) { return post('/close/' + encodeURIComponent(screenId)); };
+  // Closing, too, waits for the events of an ordered screen still on their way
+  // (a cell typed just before the window closed), and ends its order.
+  vbi.close = function (screenId) {
+    var sent = postInTurn(screenId, '/close/' + encodeURIComponent(screenId));
+    delete ordered[screenId];
+    return sent;
+  };
 
   /* ---- background work ---- */
 

@@ -1,5 +1,6 @@
 #include "common/brazilian_format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,55 @@ std::string numeroArredondado(std::string_view databaseText, int casas) {
     std::string out;
     acrescentaNumeroArredondado(out, databaseText, casas);
     return out;
+}
+
+namespace {
+
+bool soDigitos(std::string_view texto) {
+    return texto.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The whole part with its thousands points taken out: "1.234.567" gives
+// "1234567"; nothing when a point stands where no thousands point may.
+std::optional<std::string> semPontosDeMilhar(std::string_view inteira) {
+    std::string digitos;
+    size_t grupo = 0;
+    for (size_t ponto = inteira.find('.'); ; ponto = inteira.find('.', grupo)) {
+        const std::string_view parte = inteira.substr(grupo, ponto == std::string_view::npos ? ponto : ponto - grupo);
+        const bool primeira = grupo == 0;
+        if (!soDigitos(parte) || (primeira ? parte.empty() || parte.size() > 3 : parte.size() != 3)) return std::nullopt;
+        digitos += parte;
+        if (ponto == std::string_view::npos) return digitos;
+        grupo = ponto + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> numeroDigitado(std::string_view texto) {
+    const size_t inicio = texto.find_first_not_of(" \t");
+    if (inicio == std::string_view::npos) return "0";
+    texto = texto.substr(inicio, texto.find_last_not_of(" \t") + 1 - inicio);
+    std::string numero;
+    if (texto.front() == '-' || texto.front() == '+') {
+        if (texto.front() == '-') numero += '-';
+        texto.remove_prefix(1);
+    }
+    const size_t virgula = texto.find(',');
+    const std::string_view inteira = texto.substr(0, virgula);
+    const std::string_view decimais = virgula == std::string_view::npos ? std::string_view() : texto.substr(virgula + 1);
+    if (!soDigitos(decimais)) return std::nullopt;
+    const size_t pontos = static_cast<size_t>(std::ranges::count(inteira, '.'));
+    // One point and no comma is a decimal point to some and a thousands point to others.
+    if (pontos == 1 && virgula == std::string_view::npos) return std::nullopt;
+    std::optional<std::string> digitos = pontos == 0 ? std::optional<std::string>(inteira) : semPontosDeMilhar(inteira);
+    if (!digitos || !soDigitos(*digitos) || (digitos->empty() && decimais.empty())) return std::nullopt;
+    numero += digitos->empty() ? std::string("0") : *digitos;
+    if (!decimais.empty()) {
+        numero += '.';
+        numero += decimais;
+    }
+    return numero;
 }
 
 std::string dataHoraTexto(db::DateTime value) {

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers, dates and times written the Brazilian way (decimal comma, thousands
 // point, dd/mm/yyyy), in one place for every text the system composes.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ std::string numeroDuasCasas(double value);
 std::string numeroArredondado(std::string_view databaseText, int casas);
 // The same, written at the end of `out` (a widget's payload, row after row).
 void acrescentaNumeroArredondado(std::string& out, std::string_view databaseText, int casas);
+
+// A number typed the Brazilian way, as the database reads it: "1.234,5" and
+// "1234,5" give "1234.5", "-3" gives "-3", an empty text "0". A point only
+// groups thousands, and only where it cannot be a decimal point: before a
+// comma ("1.234,5") or more than once ("1.234.567"). Nothing when the text is
+// no number or could be read two ways ("99.5", "1.23", "1.234"), so that no
+// number other than the one meant is ever stored.
+std::optional<std::string> numeroDigitado(std::string_view texto);
 
 // "dd/mm/yyyy hh:mm:ss"; only "dd/mm/yyyy" when the time is midnight.
 std::string dataHoraTexto(db::DateTime value);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/compiler_warnings.hpp"
+
 namespace vbi {
 namespace {
 
@@ -34,7 +36,9 @@ std::string urlImagem(const std::string& caminho) {
     std::string passo;
     auto fechaPasso = [&] {
         // "." and ".." are dropped: a stored path never climbs out of "files".
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         if (!passo.empty() && passo != "." && passo != "..") url += "/" + codificaPasso(passo);
+        VBI_GCC12_RESTRICT_END
         passo.clear();
     };
     for (const char c : caminho) {

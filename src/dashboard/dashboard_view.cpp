@@ -63,7 +63,7 @@ void TfmDashboard::create(web::Context& ctx) {
         // No hold mask and no new strip: the card is typed into while the page stays usable.
         textosCards_[card.definicao().id()] = valor;
         try {
-            aplicaFiltros(ctx);
+            aplicaFiltros();
             atualizaDashboard(ctx);
         } catch (const std::exception& e) {
             mostraErro(ctx, e.what());
@@ -149,7 +149,7 @@ void TfmDashboard::shown(web::Context& ctx) {
     painel_.inicia(ctx, id());
     host_->iniciaTodos(ctx);
     try {
-        aplicaFiltros(ctx);
+        aplicaFiltros();
     } catch (const std::exception& e) {
         ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao filtrar dashboard: ") + e.what());
         chama(ctx, "paraTimer");
@@ -176,7 +176,7 @@ void TfmDashboard::closing(web::Context& ctx) {
     }
 }
 
-void TfmDashboard::aplicaFiltros(web::Context& ctx) {
+void TfmDashboard::aplicaFiltros() {
     estado_ = painel_.estado(textosCards_);
     for (const auto& query : host_->queries()) PainelFiltros::aplica(estado_, *query);
 }
@@ -188,7 +188,7 @@ void TfmDashboard::atualizaDashboard(web::Context& ctx) {
 
 void TfmDashboard::filtraERecarrega(web::Context& ctx) {
     try {
-        aplicaFiltros(ctx);
+        aplicaFiltros();
         atualizaDashboard(ctx);
         if (!celular_) enviaFaixa(ctx);
     } catch (const web::UserError& e) {
@@ -298,10 +298,10 @@ void TfmDashboard::removerFiltro(web::Context& ctx, const web::Event&) {
 void TfmDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
     if (!erro_.empty()) return;
     try {
-        painel_.recebe(e);
-        painel_.dependentes(ctx, id(), e.param("controle"));
-    } catch (const std::exception& erro) {
-        ctx.browser().alert(web::AlertKind::Error, std::string("Erro ao carregar filtros do filtro: ") + erro.what());
+        painel_.listaAlterada(ctx, id(), e);
+    } catch (const web::UserError& erro) {
+        ctx.browser().alert(web::AlertKind::Error, erro.what());
+        chama(ctx, "paraTimer");
     }
 }
 

@@ -65,7 +65,7 @@ private:
     void criaWidgets(web::Context& ctx);
     void leSalvos(web::Context& ctx);
     // The filter state from the panel and the cards, given to every query.
-    void aplicaFiltros(web::Context& ctx);
+    void aplicaFiltros();
     // Runs each distinct query of the page once, in the background; a query that fails
     // shows in its own widgets while the others load.
     void atualizaDashboard(web::Context& ctx);

@@ -250,12 +250,16 @@ bool PainelFiltros::atualizaDependentesDe(web::Context& ctx, const ControleFiltr
 void PainelFiltros::dependentes(web::Context& ctx, const std::string& screenId, const std::string& nomeControle) {
     const ControleFiltro* pai = controle(nomeControle);
     if (!pai || pai->tipo == TipoControle::Data) throw web::UserError("Filtro desconhecido.");
+    if (atualizaDependentesDe(ctx, *pai)) enviaValores(ctx, screenId);
+}
+
+void PainelFiltros::listaAlterada(web::Context& ctx, const std::string& screenId, const web::Event& e) {
     try {
-        if (!atualizaDependentesDe(ctx, *pai)) return;
-    } catch (const web::UserError& erro) {
+        recebe(e);
+        dependentes(ctx, screenId, e.param("controle"));
+    } catch (const std::exception& erro) {
         throw web::UserError(std::string("Erro ao carregar filtros do filtro: ") + erro.what());
     }
-    enviaValores(ctx, screenId);
 }
 
 void PainelFiltros::limpa(web::Context& ctx, const std::string& screenId) {

@@ -22,7 +22,7 @@
 namespace vbi::dashboard {
 
 // The event a list sends when the viewer changes it (parameter "controle": its
-// name); the host passes it to `recebe` and then to `dependentes`.
+// name); the host passes it to `listaAlterada`.
 inline constexpr const char* kEventoFiltroAlterado = "filtroAlterado";
 
 class PainelFiltros {
@@ -58,8 +58,12 @@ public:
 
     // A list changed in the browser (the event's "controle" names it, after
     // `recebe`): the lists whose option query uses its macro are read again,
-    // keeping the choices still offered, and sent to the browser.
+    // keeping the choices still offered, and sent to the browser. Throws
+    // web::UserError with the cause.
     void dependentes(web::Context& ctx, const std::string& screenId, const std::string& nomeControle);
+    // The event of a list that changed: `recebe`, then `dependentes`. Throws
+    // web::UserError("Erro ao carregar filtros do filtro: " + the cause).
+    void listaAlterada(web::Context& ctx, const std::string& screenId, const web::Event& e);
     // "Limpar filtros": the default saved set's values, or every single list
     // emptied when the user has none.
     void limpa(web::Context& ctx, const std::string& screenId);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "base/compiler_warnings.hpp"
 #include "dashboard/filter_clock.hpp"
 #include "database/sql_scanner.hpp"
 #include "web/errors.hpp"
@@ -70,7 +71,9 @@ std::string preencheSlot(std::string_view codigo, std::string_view valor) {
 }
 
 std::string substituiEmLiterais(std::string_view sql, std::string_view nome, std::string_view texto) {
+    VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
     const std::string marca = "&" + std::string(nome);
+    VBI_GCC12_RESTRICT_END
     std::string out;
     out.reserve(sql.size());
     size_t inicio = 0;

@@ -25,7 +25,7 @@ std::filesystem::path arquivoTemporario(web::Context& ctx, const char* extensao)
 TotaisPlanilha comoTabela(const widgets::TTableBI& tabela, const db::ResultSet& linhas, std::vector<ColunaExportada>& colunas) {
     const widgets::TTableBI::Apresentacao a = tabela.apresentacao();
     const std::vector<ColunaExportada> todas = colunasDasLinhas(linhas);
-    TotaisPlanilha totais{.colunaGrupo = a.colunaGrupo, .totalGrupo = a.totalGrupo, .totalGeral = a.totalGeral};
+    TotaisPlanilha totais{.colunaGrupo = a.colunaGrupo, .totalGrupo = a.totalGrupo, .totalGeral = a.totalGeral, .soma = {}, .tipoTotal = {}};
     colunas.clear();
     for (const widgets::TTableBI::ColunaMostrada& c : a.colunas) {
         if (c.indice < 0) continue;  // a column the query no longer returns shows empty

@@ -37,8 +37,9 @@ widgets::Widget* TfmCriaDashboard::colocaIndicador(web::Context& ctx, const widg
 
 widgets::Widget* TfmCriaDashboard::colocaCardFiltro(web::Context& ctx, const std::string& idFiltro,
                                                     const widgets::Geometria& geometria) {
-    db::Query q("SELECT MACRO, DESC_MACRO, TIPO_REALTIME FROM DASHFILTROS WHERE ID = :ID");
-    q.text("ID", idFiltro);
+    // Only a filter row of this dashboard: a placement naming another's is left out.
+    db::Query q("SELECT MACRO, DESC_MACRO, TIPO_REALTIME FROM DASHFILTROS WHERE ID = :ID AND ID_DASHBOARD = :ID_DASHBOARD");
+    q.text("ID", idFiltro).text("ID_DASHBOARD", idDashboard_);
     const db::ResultSet filtro = ctx.db().open(q);
     if (filtro.empty() || filtro.front()["TIPO_REALTIME"].str() != "Card") return nullptr;
     return &host_->abreCardFiltro(ctx, idFiltro, filtro.front()["DESC_MACRO"].str(), filtro.front()["MACRO"].str(),

@@ -58,8 +58,7 @@ void TfmCriaDashboard::btnFiltrarClick(web::Context& ctx, const web::Event& e) {
 }
 
 void TfmCriaDashboard::filtroAlterado(web::Context& ctx, const web::Event& e) {
-    painel_->recebe(e);
-    painel_->dependentes(ctx, id(), e.param("controle"));
+    painel_->listaAlterada(ctx, id(), e);
 }
 
 }  // namespace vbi::designers

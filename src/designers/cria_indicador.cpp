@@ -281,15 +281,14 @@ void TfmCriaIndicador::tituloDigitado(const web::Event& e) {
     if (idSerie_ && e.fields.contains("TXT_CARD")) valores_.serie["TXT_CARD"] = e.field("TXT_CARD");
 }
 
-void TfmCriaIndicador::gravaSerie(web::Context& ctx) {
-    gravaLinha(ctx.db(), "CADINDICADOR_ITENS", {{"ID", std::to_string(*idSerie_)}, {"ID_INDICADOR", idIndicador_}},
-               valores_.serie, kNumerosSerie, kTextosSerie);
-    serieGravada_ = valores_.serie;
+void TfmCriaIndicador::gravaSerie(db::Executor& db, const std::map<std::string, std::string>& serie) {
+    gravaLinha(db, "CADINDICADOR_ITENS", {{"ID", std::to_string(*idSerie_)}, {"ID_INDICADOR", idIndicador_}}, serie, kNumerosSerie,
+               kTextosSerie);
 }
 
 void TfmCriaIndicador::btnSalvarClick(web::Context& ctx, const web::Event& e) {
     tituloDigitado(e);
-    std::map<std::string, std::string>& indicador = valores_.indicador;
+    std::map<std::string, std::string> indicador = valores_.indicador;
     indicador["ID_CONSULTA"] = idConsulta_;
     const std::string tipo = indicador["TP_INDICADOR"];
     if (tipo == "Card") {
@@ -297,31 +296,31 @@ void TfmCriaIndicador::btnSalvarClick(web::Context& ctx, const web::Event& e) {
         indicador["CORTOPO_CARD"] = textoDaCorEscolhida(corTopo_);
     }
     if (tipo == "Progress") indicador["COR_PROGRESS"] = textoDaCorEscolhida(corProgress_);
-    bool gravado = true;
-    try {
-        gravaLinha(ctx.db(), "CADINDICADOR", {{"ID", idIndicador_}}, indicador, kNumerosIndicador, kTextosIndicador);
-    } catch (const db::DbError&) {
-        gravado = false;
+    std::map<std::string, std::string> serie = valores_.serie;
+    if (idSerie_ && tipo == "Grafico") {
+        serie["TP_GRAFICO"] = valores_.tipoGrafico;
+        serie["COR_SERIE"] = textoDaCorEscolhida(corSerie_);
     }
-    if (gravado && idSerie_) {
-        // A chart series needs its kind: without one it stays unsaved, as typed.
-        gravado = tipo != "Grafico" || !valores_.tipoGrafico.empty();
-        if (gravado && tipo == "Grafico") {
-            valores_.serie["TP_GRAFICO"] = valores_.tipoGrafico;
-            valores_.serie["COR_SERIE"] = textoDaCorEscolhida(corSerie_);
-        }
+    // A chart series needs its kind; the indicator and its series are stored
+    // together or not at all, and what was typed stays on the window either way.
+    bool gravado = !idSerie_ || tipo != "Grafico" || !valores_.tipoGrafico.empty();
+    if (gravado) {
         try {
-            if (gravado) gravaSerie(ctx);
+            ctx.db().transaction([&](db::Executor& tx) {
+                gravaLinha(tx, "CADINDICADOR", {{"ID", idIndicador_}}, indicador, kNumerosIndicador, kTextosIndicador);
+                if (idSerie_) gravaSerie(tx, serie);
+            });
         } catch (const db::DbError&) {
             gravado = false;
         }
     }
     if (!gravado) {
-        // What was typed stays on the window, to be saved again.
         ctx.browser().alert(web::AlertKind::Error, "Erro ao salvar registro!");
         enviaEstado(ctx);
         return;
     }
+    valores_.indicador = std::move(indicador);
+    if (idSerie_) valores_.serie = serieGravada_ = std::move(serie);
     ctx.browser().alert(web::AlertKind::Success, "Registro salvo!");
     enviaEstado(ctx);
 }

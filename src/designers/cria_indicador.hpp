@@ -3,11 +3,13 @@
 // in the indicator catalogue) is drawn: its type and options, the query
 // columns it shows as series or groups by, the ranges that colour a table's
 // cells, and the pictures of cards and ranges.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database/executor.hpp"
 #include "designers/indicator_preview.hpp"
 #include "designers/indicator_rules.hpp"
 #include "web/context.hpp"
@@ -57,7 +59,8 @@ private:
     // writing the one left first when its options changed; false, with the
     // error shown, when that write failed and the series stays.
     bool selecionaSerie(web::Context& ctx, std::optional<long long> id);
-    void gravaSerie(web::Context& ctx);
+    // Writes the options bound to the current series' row, with these values.
+    void gravaSerie(db::Executor& db, const std::map<std::string, std::string>& serie);
     void abreFaixas(web::Context& ctx);
     // "Titulo Texto" as typed, when it reached the server only with this event.
     void tituloDigitado(const web::Event& e);

@@ -1,6 +1,7 @@
 // The item lists and the ranges of the indicator editor.
 #include <algorithm>
 
+#include "common/brazilian_format.hpp"
 #include "database/error.hpp"
 #include "designers/cria_indicador.hpp"
 #include "designers/event_ids.hpp"
@@ -20,13 +21,27 @@ std::vector<long long> idsDe(const db::ResultSet& linhas) {
 
 bool contem(const std::vector<long long>& ids, long long id) { return std::ranges::find(ids, id) != ids.end(); }
 
+// A bound of the range as the database reads it; nothing, with the analyst
+// told how to write it, when the text is no number or could mean two.
+std::optional<std::string> numeroDaFaixa(web::Context& ctx, const web::Event& e, const std::string& campo,
+                                         const std::string& rotulo) {
+    const std::string texto = e.field(campo);
+    std::optional<std::string> numero = numeroDigitado(texto);
+    if (!numero)
+        ctx.browser().alert(web::AlertKind::Error,
+                            "Valor não aceito em \"" + rotulo + "\": " + texto +
+                                ". Use vírgula para os decimais e ponto só para os milhares, por exemplo 1.234,5 ou 99,5.");
+    return numero;
+}
+
 }  // namespace
 
 bool TfmCriaIndicador::selecionaSerie(web::Context& ctx, std::optional<long long> id) {
     // Options typed for the series left are written as the analyst moves on.
     if (idSerie_ && idSerie_ != id && valores_.serie != serieGravada_) {
         try {
-            gravaSerie(ctx);
+            gravaSerie(ctx.db(), valores_.serie);
+            serieGravada_ = valores_.serie;
         } catch (const db::DbError&) {
             ctx.browser().alert(web::AlertKind::Error, "Erro ao salvar registro!");
             return false;
@@ -212,17 +227,17 @@ void TfmCriaIndicador::faixaSalvar(web::Context& ctx, const web::Event& e) {
     faixa.cor = textoDaCorEscolhida(corFaixa_);
     faixa.imagem = imagemFaixa_;
     faixa.txtIgual = igual ? e.field("FAIXA_TXT_IGUAL") : std::string();
-    const std::optional<std::string> inicio = igual ? std::optional<std::string>("0") : numeroDigitado(e.field("FAIXA_VLR_INI"));
-    const std::optional<std::string> fim = numeroDigitado(e.field("FAIXA_VLR_FIM"));
+    const std::optional<std::string> inicio = igual ? std::optional<std::string>("0") : numeroDaFaixa(ctx, e, "FAIXA_VLR_INI", "Vlr Inicial:");
+    const std::optional<std::string> fim = inicio ? numeroDaFaixa(ctx, e, "FAIXA_VLR_FIM", "Vlr Final:") : std::nullopt;
+    // A number that cannot be read as meant stays typed in the form, to be corrected.
+    if (!inicio || !fim) return;
+    faixa.valorIni = *inicio;
+    faixa.valorFim = *fim;
     const std::optional<long long> substituida = modoFaixa_ == ModoFaixa::Editando ? idFaixa_ : std::nullopt;
     std::optional<long long> gravada;
-    if (inicio && fim) {
-        faixa.valorIni = *inicio;
-        faixa.valorFim = *fim;
-        try {
-            gravada = gravaFaixa(ctx.db(), *idSerie_, substituida, faixa);
-        } catch (const db::DbError&) {
-        }
+    try {
+        gravada = gravaFaixa(ctx.db(), *idSerie_, substituida, faixa);
+    } catch (const db::DbError&) {
     }
     if (gravada) ctx.browser().alert(web::AlertKind::Success, "Registro salvo!");
     else ctx.browser().alert(web::AlertKind::Error, "Erro ao salvar faixa da tabela!");

@@ -1,7 +1,5 @@
 #include "designers/indicator_items.hpp"
 
-#include <regex>
-
 #include "common/parameters.hpp"
 #include "database/error.hpp"
 
@@ -106,18 +104,6 @@ void excluiFaixa(db::Executor& db, long long idItem, long long idFaixa) {
     db::Query q("DELETE FROM IND_ITENS_PARAM WHERE ID = :ID AND ID_IND_ITENS = :ITEM");
     q.param("ID", db::SqlValue::integer(idFaixa)).param("ITEM", db::SqlValue::integer(idItem));
     db.execute(q);
-}
-
-std::optional<std::string> numeroDigitado(const std::string& texto) {
-    std::string numero;
-    for (const char c : texto) {
-        if (c == '.' || c == ' ') continue;
-        numero += c == ',' ? '.' : c;
-    }
-    if (numero.empty()) return "0";
-    static const std::regex kNumero(R"(-?[0-9]+(\.[0-9]*)?)");
-    if (!std::regex_match(numero, kNumero)) return std::nullopt;
-    return numero;
 }
 
 }  // namespace vbi::designers

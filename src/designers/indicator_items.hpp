@@ -55,8 +55,4 @@ struct Faixa {
 long long gravaFaixa(db::Executor& db, long long idItem, std::optional<long long> substituida, const Faixa& faixa);
 void excluiFaixa(db::Executor& db, long long idItem, long long idFaixa);
 
-// A number typed with a decimal comma ("1.234,5", "-3", "") as the database
-// reads it ("1234.5", "-3", "0"); nothing when it is no number.
-std::optional<std::string> numeroDigitado(const std::string& texto);
-
 }  // namespace vbi::designers

@@ -1,5 +1,6 @@
 #include "designers/indicator_rules.hpp"
 
+#include "base/compiler_warnings.hpp"
 #include "base/text.hpp"
 #include "base/text_case.hpp"
 
@@ -35,7 +36,9 @@ Habilitados regrasDasMarcas(ValoresEditor& v) {
     Habilitados h;
     h.campoAgrupamento = h.totalizadorGrupo = marcado(v.indicador, "AGRUP_TABELA");
     if (!h.campoAgrupamento) {
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         v.indicador["TABELA_TOTAL_GRUPO"] = "0";
+        VBI_GCC12_RESTRICT_END
         v.indicador["AGRUP_CAMPO_TABELA"].clear();
     }
     h.indicadorDrillDown = marcado(v.indicador, "DRILLDOWN");
@@ -49,7 +52,9 @@ Habilitados regrasDoTipo(ValoresEditor& v, bool tipoMudou) {
     if (tipo == "GRAFICO") {
         h.aba = "grafico";
         h.agrupadores = h.series = true;
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         if (tipoMudou) v.indicador["GRAF_LEGEND"] = "1";
+        VBI_GCC12_RESTRICT_END
         v.imagemCard.clear();
         esvaziaDaSerie(v, "TXT_CARD");
         esvaziaDaSerie(v, "TXT_PROGRESS");

@@ -128,17 +128,18 @@ std::string TfmNotificacao::painelGuardado() {
 }
 
 nlohmann::json TfmNotificacao::estadoExtra(web::Context& ctx) {
-    const std::optional<long long> atual =
-        query().estado() == EstadoRegistro::Inserindo ? std::nullopt : query().idAtual();
     nlohmann::json vinculos = nlohmann::json::array();
     nlohmann::json destinatarios = nlohmann::json::array(), disponiveis = nlohmann::json::array(),
                    comAparelho = nlohmann::json::array();
-    if (atual) {
-        for (const VinculoLista& v : model_->vinculos(*atual))
+    // A row being inserted has nothing linked yet.
+    const std::optional<long long> atual = query().idAtual();
+    if (atual && query().estado() != EstadoRegistro::Inserindo) {
+        const long long id = *atual;
+        for (const VinculoLista& v : model_->vinculos(id))
             vinculos.push_back({{"ID", v.id}, {"ID_CONSULTA", v.idConsulta}, {"DESCRICAO", v.descricao}});
-        destinatarios = comoJson(model_->destinatarios(*atual));
-        disponiveis = comoJson(model_->usuariosDisponiveis(*atual));
-        comAparelho = comoJson(model_->usuariosComAparelho(*atual));
+        destinatarios = comoJson(model_->destinatarios(id));
+        disponiveis = comoJson(model_->usuariosDisponiveis(id));
+        comAparelho = comoJson(model_->usuariosComAparelho(id));
     }
     return {{"consultas", comoJson(model_->consultas())},
             {"paineis", comoJson(model_->paineis(ctx.valores().UsuarioLogado, painelGuardado()))},

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/compiler_warnings.hpp"
 #include "common/parameters.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
@@ -180,8 +181,10 @@ private:
             sql += (i ? ", " : "") + db::dialect::columnName(c.nome) + " = :V" + std::to_string(i);
         }
         q.setSql(sql + " WHERE ID = :ID");
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         for (std::size_t i = 0; i < tabela.colunas.size(); ++i)
             q.param("V" + std::to_string(i), valorColuna(tabela, tabela.colunas[i], o, false));
+        VBI_GCC12_RESTRICT_END
         q.param("ID", db::SqlValue::integer(id));
         try {
             tx_.execute(q);

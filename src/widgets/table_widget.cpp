@@ -51,8 +51,12 @@ TTableBI::TTableBI(std::string elementId, DefinicaoIndicador definicao, ListaInd
                    QueryIndicador* query)
     : Widget(std::move(elementId), std::move(definicao), std::move(itens), query), faixas_(std::move(faixas)) {
     for (const MembroLista* item : series(this->itens())) {
-        Coluna coluna{.item = item, .campo = campoItem(*item, "CAMPO"), .tipoCampo = maiusculas(campoItem(*item, "TIPO_CAMPO"))};
-        coluna.soma = numerico(coluna.tipoCampo) && campoItem(*item, "ATIVA_TOTALIZADOR") == "1";
+        const std::string tipoCampo = maiusculas(campoItem(*item, "TIPO_CAMPO"));
+        Coluna coluna{.item = item,
+                      .campo = campoItem(*item, "CAMPO"),
+                      .tipoCampo = tipoCampo,
+                      .soma = numerico(tipoCampo) && campoItem(*item, "ATIVA_TOTALIZADOR") == "1",
+                      .faixas = {}};
         for (const MembroLista& faixa : faixas_) {
             if (campoItem(faixa, "SERIE") != "1" || campoItem(faixa, "CAMPO") != coluna.campo) continue;
             coluna.faixas.push_back({.igual = campoItem(faixa, "TIPO") == "IGUAL",

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/compiler_warnings.hpp"
 #include "notifications/notification_fixture.hpp"
 #include "notifications/smtp_fixture.hpp"
 #include "support/balancer.hpp"
@@ -57,6 +58,8 @@ private:
     std::map<std::string, long long> counts_;
 };
 
+// GCC 12 reports a false -Wrestrict at the end of this long body (see base/compiler_warnings.hpp).
+VBI_GCC12_RESTRICT_BEGIN
 TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     test::NotificationDb base("cluster_load", true);
     std::vector<test::Usuario> usuarios;
@@ -184,6 +187,7 @@ TEST(Cluster, ThreeProcessesBehindNginxUnderLoadWithOneKilled) {
     EXPECT_EQ(base.log(notificacao), (std::vector<std::string>{"SUCESSO|Email|2|Email enviado com sucesso",
                                                                "SUCESSO|Email|4|Email enviado com sucesso"}));
 }
+VBI_GCC12_RESTRICT_END
 
 }  // namespace
 }  // namespace vbi

@@ -1,6 +1,8 @@
 // Numbers and dates in the Brazilian forms every composed text uses.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/brazilian_format.hpp"
 
 namespace vbi {
@@ -47,6 +49,24 @@ TEST(BrazilianFormat, RoundedFromTheExactDigitsHalfAwayFromZero) {
         {"", 2, ""},                   // NULL
     };
     for (const auto& [in, casas, out] : cases) EXPECT_EQ(numeroArredondado(in, casas), out) << in << " / " << casas;
+}
+
+TEST(BrazilianFormat, TypedNumbersAreReadOnlyWhenTheyCanMeanOneNumber) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"1.234,5", "1234.5"},     {"1234,5", "1234.5"},   {"99,5", "99.5"},      {"1.234.567", "1234567"},
+        {"1.234.567,89", "1234567.89"}, {"-1.234,5", "-1234.5"}, {"+7", "7"},     {"2000", "2000"},
+        {"-3", "-3"},              {" 12,50 ", "12.50"},   {",5", "0.5"},         {"12,", "12"},
+        {"", "0"},                 {"  ", "0"},            {"0", "0"},
+        // A point alone could be a decimal point: refused, never read as thousands.
+        {"99.5", std::nullopt},    {"1.23", std::nullopt}, {"1.234", std::nullopt}, {"-0.5", std::nullopt},
+        // Points that group no thousands, or stand after the comma.
+        {"12.34,5", std::nullopt}, {"1234.567,8", std::nullopt}, {"1.2345,6", std::nullopt}, {".123,4", std::nullopt},
+        {"1..234,5", std::nullopt}, {"1.234.56", std::nullopt}, {"1,234.5", std::nullopt}, {"1,2,3", std::nullopt},
+        // No number at all.
+        {"abc", std::nullopt},     {"-", std::nullopt},    {",", std::nullopt},   {"1e5", std::nullopt},
+        {"1 234", std::nullopt},   {"--1", std::nullopt},  {"12a", std::nullopt},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(numeroDigitado(in), out) << '"' << in << '"';
 }
 
 TEST(BrazilianFormat, DateTimesDayFirstAndMidnightWithoutTime) {

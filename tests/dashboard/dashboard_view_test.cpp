@@ -185,6 +185,31 @@ TEST_F(DashboardView, ADefinitionThatCannotBeReadIsTheOnlyThingThePageShows) {
     EXPECT_TRUE(mensagens()[0].starts_with("alert: Erro ao criar filtros: 'Erro ao abrir query do filtro: ")) << mensagens()[0];
 }
 
+TEST_F(DashboardView, AFailingDependentListIsToldOnceAndStopsTheRefreshTimer) {
+    // "Cidade" lists from a query that has no region column: read alone it
+    // works, filtered by the region chosen it fails.
+    for (const char* sql : {
+             "UPDATE FILTRO_USUARIO SET PADRAO = 0",
+             "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES (6, 'Cidades', 100,"
+             " 'SELECT * FROM (VALUES (1, ''Centro'')) AS T (ID, DESCRICAO) WHERE 1=1 &REGIAO')",
+             "INSERT INTO DASHFILTROS (ID, ID_DASHBOARD, MACRO, DESC_MACRO, ID_CONSULTA, CODIGO, MULTISELECAO, TIPO_FILTRO,"
+             " TP_MACRO_PARAM, VISIVEL, ID_ORDENACAO, REALTIME) VALUES"
+             " (42, 500, 'CIDADE', 'Cidade', 6, 'AND ID_CIDADE IN ({CIDADE})', 0, 'NUMERO', 1, 1, 3, 0)",
+         })
+        database_->exec(sql);
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    ASSERT_TRUE(mensagens().empty()) << mensagens().front();
+    envia(tela, "filtroAlterado", {{"controle", "combo1_40"}}, {{"combo1_40", "2"}});
+    ASSERT_EQ(mensagens().size(), 1u);
+    const std::string prefixo = "Erro ao carregar filtros do filtro: ";
+    EXPECT_TRUE(mensagens()[0].starts_with("alert: " + prefixo + "Erro ao abrir query do filtro: '")) << mensagens()[0];
+    EXPECT_EQ(mensagens()[0].find(prefixo, 7 + prefixo.size()), std::string::npos) << mensagens()[0];
+    bool parado = false;
+    for (const nlohmann::json& c : comandos.list())
+        parado = parado || (c["cmd"] == "script" && c["code"].get<std::string>().find(".paraTimer()") != std::string::npos);
+    EXPECT_TRUE(parado) << comandos.list().dump();
+}
+
 TEST_F(DashboardView, ClosingThePageDeletesOnlyTheUsersSharingRowsOfThatDashboard) {
     database_->exec("INSERT INTO DASHCOMPARTILHA (ID, OBJETO, SEQ_PLA_USUARIO, ID_DASHBOARD) VALUES"
                     " (1, 'x', '77', 500), (2, 'x', '77', 501), (3, 'x', '88', 500)");

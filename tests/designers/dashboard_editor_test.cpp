@@ -168,6 +168,21 @@ TEST_F(EditorDeDashboard, RowsOfDeletedIndicatorsAreLeftOutAndDroppedAtTheNextSa
     EXPECT_EQ(layout(), Textos{std::to_string(fica) + " 0 300 0 300 200"});
 }
 
+TEST_F(EditorDeDashboard, AFilterCardPlacementNamingAnotherDashboardsFilterIsLeftOut) {
+    const long long proprio = filtro("BUSCA", true);
+    const long long alheio = filtro("OUTRA", true);
+    const long long outra = proximoID(db());
+    database_->exec("INSERT INTO CADDASHBOARD (ID, DESCRICAO, ID_CATEGORIA) VALUES (" + std::to_string(outra) + ", 'Outra', " +
+                    std::to_string(categoria_) + ")");
+    database_->exec("UPDATE DASHFILTROS SET ID_DASHBOARD = " + std::to_string(outra) + " WHERE ID = " + std::to_string(alheio));
+    posicionado(alheio, 1, 0, 0);
+    posicionado(proprio, 1, 300, 0);
+    designers::TfmCriaDashboard& editor = abreEditor();
+    EXPECT_EQ(canvas(editor), Textos{std::to_string(proprio) + " 300 0"});
+    envia(editor, "btnSalvarClick");
+    EXPECT_EQ(layout(), Textos{std::to_string(proprio) + " 1 300 0 300 200"});
+}
+
 TEST_F(EditorDeDashboard, AnIndicatorWhoseQueryFailsIsPlacedWithItsErrorAndSaved) {
     const long long quebrada = consulta("Quebrada", categoria_, "SELECT * FROM TABELA_QUE_NAO_EXISTE");
     const long long falha1 = indicador("Grafico", quebrada);

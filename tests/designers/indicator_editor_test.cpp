@@ -147,6 +147,7 @@ TEST_F(EditorDeIndicador, GroupingOffUnticksTheGroupTotalAndEmptiesItsColumn) {
 
 TEST_F(EditorDeIndicador, AFailedSaveStopsAndKeepsWhatWasTyped) {
     const long long a = item(indicador_, "VALOR", "S", 10);
+    database_->exec("UPDATE CADINDICADOR SET PAGINA_GRID = 1");
     web::Screen& editor = abreEditor(indicador_);
     altera(editor, "indicador", "PAGINA_GRID", "0");
     altera(editor, "serie", "ATIVA_MEMO", "1");
@@ -157,22 +158,32 @@ TEST_F(EditorDeIndicador, AFailedSaveStopsAndKeepsWhatWasTyped) {
     EXPECT_EQ(colunaItem(a, "ATIVA_MEMO"), "0");  // nothing after the failing step
     EXPECT_EQ(estadoEditor()["indicador"]["PAGINA_GRID"], "0");
 
+    // The series row fails after the indicator row was written: neither is kept.
     database_->exec("DROP TRIGGER RECUSA ON CADINDICADOR");
+    database_->exec("CREATE TRIGGER RECUSA BEFORE UPDATE ON CADINDICADOR_ITENS FOR EACH ROW EXECUTE FUNCTION RECUSA()");
+    envia(editor, "btnSalvarClick");
+    EXPECT_EQ(mensagens(), Textos{"erro: Erro ao salvar registro!"});
+    EXPECT_EQ(colunaIndicador("PAGINA_GRID"), "1");
+    EXPECT_EQ(colunaItem(a, "ATIVA_MEMO"), "0");
+    EXPECT_EQ(estadoEditor()["serie"]["ATIVA_MEMO"], "1");
+
+    database_->exec("DROP TRIGGER RECUSA ON CADINDICADOR_ITENS");
     envia(editor, "btnSalvarClick");
     EXPECT_EQ(mensagens(), Textos{"sucesso: Registro salvo!"});
     EXPECT_EQ(colunaIndicador("PAGINA_GRID"), "0");
     EXPECT_EQ(colunaItem(a, "ATIVA_MEMO"), "1");
-    EXPECT_EQ(colunaItem(a, "TXT_CARD"), "Total");  // typed before the failed save
+    EXPECT_EQ(colunaItem(a, "TXT_CARD"), "Total");  // typed before the failed saves
 
-    // A chart whose series has no kind: the indicator is stored, the series waits.
+    // A chart whose series has no kind: nothing is stored until one is chosen.
     altera(editor, "indicador", "TP_INDICADOR", "Grafico");
     altera(editor, "serie", "CHART_SERIE_OPOSTA", "1");
     envia(editor, "btnSalvarClick");
     EXPECT_EQ(mensagens(), Textos{"erro: Erro ao salvar registro!"});
-    EXPECT_EQ(colunaIndicador("TP_INDICADOR"), "Grafico");
+    EXPECT_EQ(colunaIndicador("TP_INDICADOR"), "Tabela");
     EXPECT_EQ(colunaItem(a, "CHART_SERIE_OPOSTA"), "0");
     envia(editor, "tipoGraficoEscolhido", {}, {{"valor", "Area"}});
     envia(editor, "btnSalvarClick");
+    EXPECT_EQ(colunaIndicador("TP_INDICADOR"), "Grafico");
     EXPECT_EQ(colunaItem(a, "CHART_SERIE_OPOSTA"), "1");
     EXPECT_EQ(colunaItem(a, "TP_GRAFICO"), "Area");
 }

@@ -196,20 +196,37 @@ TEST_F(ItensDoIndicador, RangesAreWrittenFromTheFormWithANewIdAtEverySave) {
     EXPECT_EQ(contagem("IND_ITENS_PARAM WHERE ID = " + primeira), 0);
     EXPECT_EQ(contagem("IND_ITENS_PARAM WHERE TXT_IGUAL = 'EM DIA'"), 1);
 
-    // Numbers that do not fit, or are none, are not saved; the form goes back to browsing.
-    for (const char* fim : {"99999999999", "abc"}) {
-        envia(editor, "faixaNovo");
-        salva("FAIXA", "0", fim, "");
-        EXPECT_EQ(mensagens(), Textos{"erro: Erro ao salvar faixa da tabela!"}) << fim;
-        EXPECT_EQ(estadoEditor()["faixas"]["modo"], "navegando");
-    }
+    // A number the column cannot hold is not saved; the form goes back to browsing.
+    envia(editor, "faixaNovo");
+    salva("FAIXA", "0", "99999999999", "");
+    EXPECT_EQ(mensagens(), Textos{"erro: Erro ao salvar faixa da tabela!"});
+    EXPECT_EQ(estadoEditor()["faixas"]["modo"], "navegando");
     EXPECT_EQ(contagem("IND_ITENS_PARAM"), 2);
 
+    // A text that is no number, or could be read as two, is refused with how to write it; the
+    // form stays as typed, to be corrected.
+    envia(editor, "faixaNovo");
+    const std::vector<std::tuple<std::string, std::string, std::string>> recusados = {
+        {"99.5", "10", "Vlr Inicial:"}, {"1.23", "10", "Vlr Inicial:"}, {"1.234", "10", "Vlr Inicial:"},
+        {"0", "abc", "Vlr Final:"},     {"0", "12.5", "Vlr Final:"},
+    };
+    for (const auto& [ini, fim, rotulo] : recusados) {
+        salva("FAIXA", ini, fim, "");
+        const std::string recusado = rotulo == "Vlr Inicial:" ? ini : fim;
+        EXPECT_EQ(mensagens(), Textos{"erro: Valor não aceito em \"" + rotulo + "\": " + recusado +
+                                      ". Use vírgula para os decimais e ponto só para os milhares, por exemplo 1.234,5 ou 99,5."});
+        EXPECT_TRUE(comandos.list().size() == 1u) << "nothing redrawn over what was typed";
+    }
+    EXPECT_EQ(contagem("IND_ITENS_PARAM"), 2);
+    salva("FAIXA", "99,5", "1.000.000", "");  // still inserting: corrected, it is saved
+    EXPECT_EQ(mensagens(), Textos{"sucesso: Registro salvo!"});
+    EXPECT_EQ(valor("SELECT VALOR_INI || ' ' || VALOR_FIM FROM IND_ITENS_PARAM ORDER BY ID DESC LIMIT 1"), "99.50 1000000.00");
+
     // "Excluir" deletes the selected range at once.
-    envia(editor, "faixaClick", {}, {{"id", valor("SELECT ID FROM IND_ITENS_PARAM WHERE TIPO = 'FAIXA'")}});
+    envia(editor, "faixaClick", {}, {{"id", valor("SELECT ID FROM IND_ITENS_PARAM WHERE VALOR_FIM = 2000")}});
     envia(editor, "faixaExcluir");
     EXPECT_TRUE(comandos.list().size() == 1u && comandos.list()[0]["cmd"] == "script");
-    EXPECT_EQ(contagem("IND_ITENS_PARAM"), 1);
+    EXPECT_EQ(contagem("IND_ITENS_PARAM"), 2);
 }
 
 TEST_F(ItensDoIndicador, AnEditedRangeSortsLastAmongEqualsForTheWidgets) {

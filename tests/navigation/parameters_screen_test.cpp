@@ -120,8 +120,11 @@ TEST_F(ParametersScreen, ClearingThePasswordIsAnActionOfItsOwn) {
     envia(tela, "limpaSenha");
     EXPECT_EQ(valor("SENHA_NOTIFICACAO_EMAIL"), "<null>");
     const nlohmann::json linhas = chamada("linhas");
-    for (const nlohmann::json& l : linhas)
-        if (l["senha"] == true) EXPECT_FALSE(l["temSenha"].get<bool>());
+    for (const nlohmann::json& l : linhas) {
+        if (l["senha"] == true) {
+            EXPECT_FALSE(l["temSenha"].get<bool>());
+        }
+    }
 }
 
 TEST_F(ParametersScreen, TestarEnvioReachesTheSmtpServerAndShowsTheOutcome) {

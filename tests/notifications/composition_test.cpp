@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/compiler_warnings.hpp"
 #include "notification_fixture.hpp"
 #include "notifications/composition.hpp"
 #include "notifications/notification_settings.hpp"
@@ -42,7 +43,9 @@ protected:
         std::vector<long long> vinculos;
         std::string expand(std::string text) const {
             for (size_t i = consultas.size(); i > 0; --i) {
+                VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
                 const std::string mark = "#" + std::to_string(i);
+                VBI_GCC12_RESTRICT_END
                 for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
                     text.replace(at, mark.size(), std::to_string(consultas[i - 1]));
             }

@@ -23,7 +23,7 @@ public:
         int port = 0;                        // 0: a free port
         bool implicitTls = false;
         bool starttls = false;
-        std::string user, password;          // empty: no login offered
+        std::string user{}, password{};      // empty: no login offered
         double delaySeconds = 0;             // before answering DATA
     };
 

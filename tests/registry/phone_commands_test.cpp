@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "base/compiler_warnings.hpp"
 #include "support/browser.hpp"
 #include "support/company.hpp"
 #include "support/server_process.hpp"
@@ -63,16 +64,22 @@ protected:
 test::TestDatabase* PhoneCommands::database_ = nullptr;
 test::ServerProcess* PhoneCommands::server_ = nullptr;
 
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 TEST_F(PhoneCommands, ValidaLoginAnswersAndRegistersThePhoneOnce) {
     static const std::string imeiLongo(150, 'i');
     const char* kImeiLongo = imeiLongo.c_str();
+    // The expected answer holds plain texts: GCC 12 misreads strings built inside this table.
+    struct Esperado {
+        int status;
+        const char* body;
+    };
     struct Caso {
         const char* nome;
         const char* usuario;
         const char* senha;
         const char* imei;
         const char* token;
-        Reply reply;
+        Esperado reply;
         std::vector<std::string> devices;  // after the call
     };
     const std::vector<Caso> casos = {
@@ -95,6 +102,7 @@ TEST_F(PhoneCommands, ValidaLoginAnswersAndRegistersThePhoneOnce) {
         EXPECT_EQ(devices(), caso.devices) << caso.nome;
     }
 }
+VBI_GCC12_RESTRICT_END
 
 TEST_F(PhoneCommands, ParametersComeFromTheQueryOrTheFormFields) {
     httplib::Client client("127.0.0.1", server_->port());
@@ -197,10 +205,12 @@ TEST_F(PhoneCommands, SimultaneousLoginsOfOnePhoneLeaveOneDevice) {
     for (int round = 0; round < 5; ++round) {
         std::vector<std::thread> phones;
         std::atomic<int> ok{0};
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         for (int i = 0; i < 16; ++i)
             phones.emplace_back([&, i] {
                 if (validalogin("ana", "ana123", "mesmo-" + std::to_string(round), "t" + std::to_string(i)).status == 200) ++ok;
             });
+        VBI_GCC12_RESTRICT_END
         for (std::thread& t : phones) t.join();
         EXPECT_EQ(ok.load(), 16);
         EXPECT_EQ(devices().size(), static_cast<size_t>(round + 1)) << round;

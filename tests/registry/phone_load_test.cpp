@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/compiler_warnings.hpp"
 #include "navigation/menu.hpp"
 #include "support/browser.hpp"
 #include "support/company.hpp"
@@ -84,6 +85,7 @@ bool partReply(const httplib::Result& r, bool logout, const std::string& user) {
 
 class PhoneLoad : public ::testing::Test {
 protected:
+    VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
     void SetUp() override {
         std::vector<test::Usuario> usuarios;
         for (int i = 0; i < kBrowsers; ++i) usuarios.push_back({usuario(i), "U" + usuario(i), "senha" + usuario(i), "1"});
@@ -98,6 +100,7 @@ protected:
         server_ = std::make_unique<test::ServerProcess>(test::configFor(s.address, s.user, s.password, port) + "ConexoesBanco=24\n", port);
         ASSERT_TRUE(server_->running()) << server_->output();
     }
+    VBI_GCC12_RESTRICT_END
     void TearDown() override {
         server_.reset();
         database_.reset();

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/compiler_warnings.hpp"
 #include "dashboard/dashboard_view_fixture.hpp"
 #include "navigation/menu.hpp"
 #include "notifications/push_service.hpp"
@@ -349,7 +350,9 @@ TEST_F(Browser, AnalystLaysOutADashboardOnTheCanvasAndFindsItAsLeft) {
     std::vector<std::string> guardados;
     for (const db::Row row : database.db().open("SELECT I.DESCRICAO, D.\"LEFT\", D.TOP FROM DASHINDICADOR D, CADINDICADOR I"
                                                 " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID"))
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         guardados.push_back(row["DESCRICAO"].str() + (row["DESCRICAO"].str() == "Indicador quebrado" ? " " + row["LEFT"].str() + " " + row["TOP"].str() : ""));
+        VBI_GCC12_RESTRICT_END
     EXPECT_EQ(guardados, (std::vector<std::string>{"Indicador quebrado 700 20", "Faturamento por produto"}));
 }
 
@@ -507,7 +510,9 @@ TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealRe
         const nlohmann::json folha = nlohmann::json::parse(lido.output);
         const bool xlsx = arquivo.path().extension() == ".xlsx";
         // The .xlsx opens with the widget's title; then the header, then rows holding numbers.
-        if (xlsx) EXPECT_EQ(folha[0]["cells"][0][1], arquivo.path().stem().string());
+        if (xlsx) {
+            EXPECT_EQ(folha[0]["cells"][0][1], arquivo.path().stem().string());
+        }
         const size_t cabecalho = xlsx ? 1 : 0;
         ASSERT_GT(folha.size(), cabecalho + 1) << arquivo.path();
         for (const auto& celula : folha[cabecalho]["cells"]) EXPECT_EQ(celula[0], "text") << arquivo.path();
@@ -520,7 +525,9 @@ TEST_F(Browser, AManagerDownloadsADemoChartAsXlsAndXlsxAndATableAsXlsxThatRealRe
         }
         EXPECT_TRUE(numero) << arquivo.path();
         // The demo's client table is grouped by region: its rows sit one outline level down.
-        if (arquivo.path().stem() == "Carteira de clientes por região") EXPECT_EQ(nivel, 1);
+        if (arquivo.path().stem() == "Carteira de clientes por região") {
+            EXPECT_EQ(nivel, 1);
+        }
     }
     std::sort(nomes.begin(), nomes.end());
     EXPECT_EQ(nomes, (std::vector<std::string>{".xls", ".xlsx", ".xlsx"}));

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/compiler_warnings.hpp"
 #include "common/cipher.hpp"
 #include "navigation/menu.hpp"
 #include "support/browser.hpp"
@@ -83,7 +84,9 @@ TEST_F(WebLogin, TheFirstPageIsTheLoginFormWithASessionCookie) {
         EXPECT_EQ(html.find(library), std::string::npos) << library;
     for (const char* file : {"files/js/html2canvas.js", "files/css/menuMobile.css", "files/css/veltrimaxBI.css", "files/js/jquery-ui.min.js",
                              "files/js/jquery.debouncedresize.js", "files/js/widget_circle.min.js", "files/js/BadgeText.js"}) {
+        VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         const std::string path = "/" + std::string(file);
+        VBI_GCC12_RESTRICT_END
         const httplib::Result served = client.Get(path.c_str());
         ASSERT_TRUE(served) << file;
         EXPECT_EQ(served->status, 200) << file;

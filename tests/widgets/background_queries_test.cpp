@@ -200,8 +200,9 @@ TEST_F(BackgroundQueries, AFailingQueryShowsItsErrorInItsOwnFramesAndTheOthersLo
     std::vector<std::string> growls;
     for (const nlohmann::json& c : chegou) {
         if (c["cmd"] == "growl") growls.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
-        if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro")
+        if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro") {
             EXPECT_TRUE(c["data"]["texto"].get<std::string>().starts_with("Erro ao abrir query do indicador: ")) << c.dump();
+        }
     }
     ASSERT_EQ(growls.size(), 3u) << "one growl per failing query";
     // A missing table, the time-out, and a query that tries to write (dashboards only read).

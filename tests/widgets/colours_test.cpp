@@ -38,7 +38,9 @@ TEST(CorParaTexto, WritesNamesForNamedColoursAndTheDollarFormForTheRest) {
     };
     for (const auto& [html, texto] : casos) {
         EXPECT_EQ(corParaTexto(html), texto) << html;
-        if (!texto.empty()) EXPECT_EQ(corParaTexto(corParaHtml(texto)), texto) << texto;  // read back as written
+        if (!texto.empty()) {
+            EXPECT_EQ(corParaTexto(corParaHtml(texto)), texto) << texto;  // read back as written
+        }
     }
 }
 

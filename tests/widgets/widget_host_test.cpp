@@ -102,13 +102,15 @@ TEST_F(WidgetHostTest, OneQueryPerCatalogueQueryAndOneElementIdPerWidget) {
 
 TEST_F(WidgetHostTest, AQueryThatFailsOrRunsOutOfTimeSaysSoAndKeepsNothing) {
     WidgetHost host("tela1");
-    for (const std::string& id : {"24", "25"}) {
+    for (const std::string id : {"24", "25"}) {
         try {
             abre(host, id);
             ADD_FAILURE() << id << " opened";
         } catch (const ErroQueryIndicador& erro) {
             EXPECT_TRUE(std::string(erro.what()).starts_with("Erro ao abrir query do indicador: ")) << erro.what();
-            if (id == "25") EXPECT_NE(std::string(erro.what()).find("tempo limite de 1 s excedido"), std::string::npos) << erro.what();
+            if (id == "25") {
+                EXPECT_NE(std::string(erro.what()).find("tempo limite de 1 s excedido"), std::string::npos) << erro.what();
+            }
         }
     }
     EXPECT_TRUE(host.queries().empty());

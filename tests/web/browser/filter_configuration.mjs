@@ -1,7 +1,8 @@
 // An analyst's path through a dashboard's filter configuration in Debian's
 // Chromium: open it from the dashboard catalogue, load the filter rows from the
 // queries placed, complete them in the grid (text, drop-downs, check boxes),
-// delete one after saying "No" once, drag one to the top, and close the window
+// delete one after saying "No" once, drag one to the top (its tick, slow on its
+// way, still shown after the move), and close the window
 // with a cell still typed (the caller checks what the tables hold).
 // Screenshots at desktop and phone widths.
 // Usage: node filter_configuration.mjs <server url> <user> <password> [screenshot folder]
@@ -76,7 +77,6 @@ try {
   await marca('CLIENTE', 'MULTISELECAO');
   await escolhe('DATA_INI', 'TIPO_FILTRO', 'DATA');
   await escolhe('DATA_INI', 'VLR_PADRAO_DATA', 'Primeiro dia do mes');
-  await marca('DATA_INI', 'VISIVEL');
   await shot('filtros-1366-editados');
 
   // --- one row deleted, after a "No" ------------------------------------------------------------
@@ -87,7 +87,12 @@ try {
   await responde('Deseja Excluir o filtro?', 'Yes');
   await contaLinhas(2);
 
-  // --- DATA_INI dragged by its handle onto the first row ------------------------------------------
+  // --- DATA_INI ticked and at once dragged by its handle onto the first row ---------------------------
+  // The tick is held on its way: the move must not overtake it, nor show the row without it.
+  const marcaLenta = '**/filtroEditado';
+  await page.route(marcaLenta, async (route) => { await new Promise((r) => setTimeout(r, 2500)); await route.continue(); });
+  await marca('DATA_INI', 'VISIVEL');
+  const movido = page.waitForResponse((r) => r.url().endsWith('/filtroMovido'));
   const alvo = await grade.locator('.tabulator-row').first().boundingBox();
   const pegador = await linha('DATA_INI').locator('.tabulator-row-handle').boundingBox();
   await page.mouse.move(pegador.x + pegador.width / 2, pegador.y + pegador.height / 2);
@@ -98,6 +103,9 @@ try {
   await page.mouse.up();
   await page.waitForFunction(() =>
     document.querySelector('.vbi-window [data-lista-filtros] .tabulator-row [tabulator-field=MACRO]')?.textContent === 'DATA_INI');
+  await movido;
+  await page.unroute(marcaLenta);
+  assert.equal((await celula('DATA_INI', 'VISIVEL').innerText()).trim(), 'Sim', 'the tick made before the move stays');
 
   // --- typed, and the window closed without leaving the row ---------------------------------------------
   // The typed cell reaches the server before the window's closing does.

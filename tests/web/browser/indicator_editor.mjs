@@ -71,9 +71,13 @@ try {
   await editor.locator('[data-tipo-grafico=Colunas].active').waitFor();
   await editor.locator('[data-paleta=serie] [data-cor=EA4335]').click();
   await editor.locator('[data-paleta=serie] [data-cor=EA4335].active').waitFor();
+  // The legend's click is held on its way: the "Salvar" clicked right after it must still find it applied.
+  const legenda = '**/campoAlterado';
+  await page.route(legenda, async (route) => { await new Promise((r) => setTimeout(r, 800)); await route.continue(); });
   await editor.locator('[data-coluna=GRAF_LEGEND]').uncheck();
-  await editor.getByRole('button', { name: 'Salvar' }).first().click();
+  await editor.getByRole('button', { name: 'Salvar' }).first().evaluate((b) => b.click());
   await alertSays(page, 'Registro salvo!');
+  await page.unroute(legenda);
   await shot('editor-indicador-1366');
 
   // --- narrow screens stack the lists above the tabs -------------------------
