@@ -1,5 +1,7 @@
 #include "common/default_parameters.hpp"
 
+#include "base/text_case.hpp"
+
 namespace vbi {
 
 void aplicaParametrosPadrao(db::Query& query, const std::string& usuarioLogado) {
@@ -13,5 +15,7 @@ void aplicaParametrosPadrao(db::Query& query, const std::string& usuarioLogado) 
         else query.text(nome, "%%");
     }
 }
+
+bool ehParametroDoUsuario(std::string_view nome) { return maiusculas(nome) == "SEQ_PLA_USER_LOGIN"; }
 
 }  // namespace vbi

@@ -27,7 +27,7 @@ std::vector<web::Library> TfmChartDetail::libraries() const { return {web::Libra
 void TfmChartDetail::create(web::Context& ctx) {
     const web::SessionValues& v = ctx.valores();
     idDashboard_ = v.IDDashboardDetalhe;
-    estado_ = estadoDeJson(v.FiltroDetalhe);
+    estadoDashboard_ = estadoDeJson(v.FiltroDetalhe);
     // The dashboard's own filters give a clicked macro its CODIGO; an editor's preview has none.
     if (!idDashboard_.empty()) linhas_ = leLinhasFiltro(ctx.db(), idDashboard_);
 }
@@ -40,35 +40,35 @@ std::string TfmChartDetail::render(web::Context&) {
 
 void TfmChartDetail::shown(web::Context& ctx) {
     const web::SessionValues& v = ctx.valores();
-    abreNivel(ctx, v.NomeParamDetalhe, v.ParamFiltroDetalhe, v.IDIndicadorDetalhe);
+    abreNivel(ctx, estadoDashboard_, v.NomeParamDetalhe, v.ParamFiltroDetalhe, v.IDIndicadorDetalhe);
 }
 
 void TfmChartDetail::closing(web::Context& ctx) {
     for (const auto& aba : abas_) aba->host->fechaTodos(ctx);
     abas_.clear();
-    estado_.clear();
+    estadoDashboard_.clear();
     ctx.valores().IDIndicadorDetalhe.clear();
     ctx.valores().ParamFiltroDetalhe.clear();
 }
 
-void TfmChartDetail::abreNivel(web::Context& ctx, const std::string& coluna, const std::string& valor,
+void TfmChartDetail::abreNivel(web::Context& ctx, EstadoFiltros estado, const std::string& coluna, const std::string& valor,
                                const std::string& idFonte) {
     const std::optional<widgets::DefinicaoIndicador> fonte = widgets::leIndicador(ctx.db(), idFonte);
     const std::optional<widgets::DefinicaoIndicador> alvo =
         fonte ? widgets::leIndicador(ctx.db(), fonte->valor("ID_IND_DRILLDOWN")) : std::nullopt;
     if (!alvo) return;  // deleted between the click and now: nothing to show
 
-    mesclaClique(estado_, linhas_, coluna, valor);
+    mesclaClique(estado, linhas_, coluna, valor);
     auto aba = std::make_unique<Aba>();
     aba->id = ctx.session().newElementId("aba");
     aba->titulo = alvo->valor("DESCRICAO");
-    aba->estado = estado_;
+    aba->estado = std::move(estado);
     aba->host = std::make_unique<widgets::WidgetHost>(id());
     Aba& nova = *aba;
     nova.host->aplicaFiltrosDaPagina = [&nova](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(nova.estado, query); };
-    nova.host->aoClicar = [this](web::Context& ctx, widgets::Widget& w, const widgets::Clique& clique) {
+    nova.host->aoClicar = [this, &nova](web::Context& ctx, widgets::Widget& w, const widgets::Clique& clique) {
         const std::optional<AlvoDetalhe> proximo = alvoDoClique(ctx.db(), w, clique);
-        if (proximo) abreNivel(ctx, proximo->coluna, proximo->valor, proximo->idFonte);
+        if (proximo) abreNivel(ctx, nova.estado, proximo->coluna, proximo->valor, proximo->idFonte);
     };
     nova.host->aoTerminarExecucoes = [this](web::Context& ctx) { ctx.browser().release(id()); };
     abas_.push_back(std::move(aba));

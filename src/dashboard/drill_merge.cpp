@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "base/text_case.hpp"
+#include "common/default_parameters.hpp"
 #include "database/query.hpp"
 
 namespace vbi::dashboard {
@@ -19,7 +19,7 @@ const LinhaFiltro* linhaDaMacro(const std::vector<LinhaFiltro>& linhas, const st
 
 void mesclaClique(EstadoFiltros& estado, const std::vector<LinhaFiltro>& linhas, const std::string& coluna,
                   const std::string& valor) {
-    if (maiusculas(coluna) == "SEQ_PLA_USER_LOGIN") return;
+    if (ehParametroDoUsuario(coluna)) return;
     bool achou = false;
     for (auto it = estado.begin(); it != estado.end();) {
         if (it->nome != coluna) { ++it; continue; }

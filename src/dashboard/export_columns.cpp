@@ -10,7 +10,7 @@ namespace {
 enum : unsigned {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700, kFloat8 = 701,
     kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184,
-    kNumeric = 1700,
+    kNumeric = 1700, kJson = 114, kJsonb = 3802,
 };
 
 constexpr int kSemTamanho = 20;  // a text whose size nobody declared
@@ -26,6 +26,9 @@ std::string nomeDoTipo(const db::Column& coluna) {
 }  // namespace
 
 TipoCelula tipoCelula(const db::Column& coluna) {
+    // A JSON document is the large text here: cut to a label's 255 bytes it
+    // would no longer be one.
+    if (coluna.typeOid == kJson || coluna.typeOid == kJsonb) return TipoCelula::Memo;
     switch (coluna.kind) {
         case db::ColumnKind::Integer: return TipoCelula::Inteiro;
         case db::ColumnKind::Decimal: return TipoCelula::Decimal;
@@ -33,11 +36,10 @@ TipoCelula tipoCelula(const db::Column& coluna) {
             if (coluna.typeOid == kDate) return TipoCelula::Data;
             if (coluna.typeOid == kTime) return TipoCelula::Hora;
             return TipoCelula::DataHora;
-        // TO_CHAR and concatenations give unbounded text too: only a table's
-        // column is a real memo.
-        case db::ColumnKind::LargeText: return coluna.tableOid != 0 ? TipoCelula::Memo : TipoCelula::Rotulo;
+        // PostgreSQL's text is its ordinary string type, whatever declared it
+        // (a table's column, TO_CHAR, a concatenation): a label, as varchar.
+        case db::ColumnKind::LargeText: case db::ColumnKind::Text: return TipoCelula::Rotulo;
         case db::ColumnKind::Binary: return TipoCelula::SemRegra;
-        case db::ColumnKind::Text: return TipoCelula::Rotulo;
     }
     return TipoCelula::SemRegra;
 }

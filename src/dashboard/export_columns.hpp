@@ -10,8 +10,8 @@
 // | date                                              | Data      | "dd/mm/aaaa"          | dd/mm/yyyy             |
 // | timestamp (with or without time zone)             | DataHora  | "dd/mm/aaaa hh:mm:ss" | dd/mm/yyyy hh:mm:ss    |
 // | time                                              | Hora      | "hh:mm:ss"            | hh:mm:ss               |
-// | varchar, char, boolean, text of an expression     | Rotulo    | (none)                | text                   |
-// | a table's text column (large text)                | Memo      | no cell               | text                   |
+// | varchar, char, text, boolean                      | Rotulo    | (none), cut to 255 B  | text                   |
+// | json, jsonb (the large text)                      | Memo      | no cell               | text                   |
 // | bytea                                             | SemRegra  | the export fails      | the export fails       |
 //
 // Width: the larger of the title and the declared size (varchar(n): n,

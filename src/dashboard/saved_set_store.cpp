@@ -3,11 +3,32 @@
 #include <nlohmann/json.hpp>
 
 #include "common/parameters.hpp"
+#include "database/dialect.hpp"
 #include "database/error.hpp"
 #include "database/query.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::dashboard {
+namespace {
+
+constexpr int kEsperaPadrao = 10;  // seconds another save of the same default may hold it
+
+// Two defaults of one user and dashboard saved at once, in any server process,
+// run one after the other, and the second one sees the first. A lock on a key
+// of their own: the company's user table may be read-only to this login, or a view.
+void travaPadrao(db::Executor& tx, const NovoConjunto& novo) {
+    tx.execute(db::dialect::lockTimeout(kEsperaPadrao));
+    db::Query trava(db::dialect::keyLockStatement());
+    trava.text("CHAVE", "FILTRO_USUARIO PADRAO " + novo.usuario + " " + novo.idDashboard);
+    try {
+        tx.open(trava);
+    } catch (const db::DbError& e) {
+        if (!db::dialect::isLockTimeout(e.sqlstate())) throw;
+        throw web::UserError("Outro filtro padrão desta dashboard está sendo salvo. Tente novamente em instantes.");
+    }
+}
+
+}  // namespace
 
 std::vector<std::pair<std::string, std::string>> valoresDoJson(const std::string& json) {
     const nlohmann::ordered_json lido = nlohmann::ordered_json::parse(json, nullptr, false);
@@ -25,11 +46,7 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
     try {
         db.transaction([&](db::Executor& tx) {
             if (novo.padrao) {
-                // The user's row is the lock: two defaults saved at once by one user
-                // run one after the other, and the second one sees the first.
-                db::Query usuario("SELECT U.SEQ_PLA_USUARIO FROM USUARIOS U WHERE U.SEQ_PLA_USUARIO = :USUARIO FOR UPDATE");
-                usuario.text("USUARIO", novo.usuario);
-                tx.open(usuario);
+                travaPadrao(tx, novo);
                 db::Query padrao("SELECT FU.DESCRICAO FROM FILTRO_USUARIO FU WHERE FU.SEQ_PLA_USUARIO = :USUARIO "
                                  "AND FU.ID_DASHBOARD = :DASHBOARD AND FU.PADRAO = 1 ORDER BY FU.ID");
                 padrao.text("USUARIO", novo.usuario).text("DASHBOARD", novo.idDashboard);

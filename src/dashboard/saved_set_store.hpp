@@ -29,7 +29,9 @@ struct Gravacao {
 
 // Refuses a second default (nothing stored, the first one's name returned);
 // otherwise stores the set and its items, all or nothing. A database error
-// throws web::UserError("Erro ao salvar filtro do usuario: '<message>'") after the rollback.
+// throws web::UserError("Erro ao salvar filtro do usuario: '<message>'") after the rollback;
+// a default that waited 10 s for another save of the same user and dashboard
+// throws a web::UserError saying to try again.
 Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo);
 
 }  // namespace vbi::dashboard

@@ -36,6 +36,10 @@ std::string statementTimeout(int seconds) { return fmt::format("SET LOCAL statem
 
 bool isStatementTimeout(std::string_view sqlstate) { return sqlstate == "57014"; }
 
+std::string lockTimeout(int seconds) { return fmt::format("SET LOCAL lock_timeout = '{}s'", seconds); }
+
+bool isLockTimeout(std::string_view sqlstate) { return sqlstate == "55P03"; }
+
 bool isAlreadyExists(std::string_view sqlstate) {
     static constexpr std::array<std::string_view, 5> kStates = {"42P07", "42710", "42701", "42P06", "42P16"};
     for (std::string_view s : kStates)

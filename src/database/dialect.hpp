@@ -26,6 +26,10 @@ std::string beginReadOnly();
 std::string statementTimeout(int seconds);
 // True when the SQLSTATE says a statement ran out of its time.
 bool isStatementTimeout(std::string_view sqlstate);
+// Makes a wait for a lock in the current transaction fail after that long.
+std::string lockTimeout(int seconds);
+// True when the SQLSTATE says a lock was not obtained in time.
+bool isLockTimeout(std::string_view sqlstate);
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could

@@ -68,6 +68,23 @@ nlohmann::json configuracao(db::Executor& db, const std::string& idDashboard) {
             {"avisoTempoReal", kAvisoTempoReal}};
 }
 
+// The dashboard's filter rows (all, or the one given) and, in the same
+// transaction, the places of their real-time cards: a place left behind would
+// point at nothing, and a copy of the dashboard could not be imported.
+void apagaFiltros(db::Database& db, const std::string& idDashboard, std::optional<long long> filtro) {
+    const std::string qual = filtro ? " AND DF.ID = :ID" : "";
+    db.transaction([&](db::Executor& tx) {
+        db::Query cartoes("DELETE FROM DASHINDICADOR WHERE IND_FILTRO = 1 AND ID_DASHBOARD = :ID_DASHBOARD AND ID_INDICADOR IN"
+                          " (SELECT DF.ID FROM DASHFILTROS DF WHERE DF.ID_DASHBOARD = :ID_DASHBOARD" + qual + ")");
+        db::Query linhas("DELETE FROM DASHFILTROS DF WHERE DF.ID_DASHBOARD = :ID_DASHBOARD" + qual);
+        for (db::Query* q : {&cartoes, &linhas}) {
+            q->text("ID_DASHBOARD", idDashboard);
+            if (filtro) q->param("ID", db::SqlValue::integer(*filtro));
+            tx.execute(*q);
+        }
+    });
+}
+
 bool temEspaco(const std::string& codigo) {
     const size_t abre = codigo.find('{');
     return abre != std::string::npos && codigo.find('}', abre) != std::string::npos;
@@ -152,9 +169,7 @@ void TfmAddFiltros::excluiFiltrosResposta(web::Context& ctx, const web::Event& e
     if (e.param("resposta") == "sim") {
         pendente_.reset();
         try {
-            db::Query apaga("DELETE FROM DASHFILTROS DA WHERE DA.ID_DASHBOARD= :ID_DASHBOARD");
-            apaga.text("ID_DASHBOARD", idDashboard_);
-            ctx.db().execute(apaga);
+            apagaFiltros(ctx.db(), idDashboard_, std::nullopt);
         } catch (const db::DbError& erro) {
             ctx.browser().growl(web::GrowlKind::Error, "Erro ao excluir filtros: " + std::string(erro.what()));
         }
@@ -172,9 +187,7 @@ void TfmAddFiltros::excluirFiltroResposta(web::Context& ctx, const web::Event& e
     if (e.param("resposta") == "sim" && filtro) {
         if (pendente_ && pendente_->id == *filtro) pendente_.reset();
         try {
-            db::Query apaga("DELETE FROM DASHFILTROS WHERE ID = :ID AND ID_DASHBOARD = :ID_DASHBOARD");
-            apaga.param("ID", db::SqlValue::integer(*filtro)).text("ID_DASHBOARD", idDashboard_);
-            ctx.db().execute(apaga);
+            apagaFiltros(ctx.db(), idDashboard_, filtro);
         } catch (const db::DbError& erro) {
             ctx.browser().growl(web::GrowlKind::Error, "Erro ao excluir filtros: " + std::string(erro.what()));
         }

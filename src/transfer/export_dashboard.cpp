@@ -111,7 +111,13 @@ std::optional<ArquivoPainel> exportaPainel(db::Executor& db, long long idDashboa
     const auto raiz = painel.front();
 
     Coleta coleta(db, exportaId);
-    auto widgets = coleta.linhas("DASHINDICADOR", "T.ID_DASHBOARD = :ID", idDashboard);
+    // A place whose card is gone (its filter row or indicator deleted) is
+    // left out: the dashboard shows nothing there, and a copy could not point at it.
+    auto widgets = coleta.linhas("DASHINDICADOR",
+                                 "T.ID_DASHBOARD = :ID AND CASE WHEN COALESCE(T.IND_FILTRO, 0) = 1"
+                                 " THEN EXISTS (SELECT 1 FROM DASHFILTROS F WHERE F.ID = T.ID_INDICADOR AND F.ID_DASHBOARD = T.ID_DASHBOARD)"
+                                 " ELSE EXISTS (SELECT 1 FROM CADINDICADOR C WHERE C.ID = T.ID_INDICADOR) END",
+                                 idDashboard);
     if (widgets.empty()) return std::nullopt;
     auto filtros = coleta.linhas("DASHFILTROS", "T.ID_DASHBOARD = :ID", idDashboard);
 

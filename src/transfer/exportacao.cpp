@@ -173,8 +173,8 @@ void TfmExportacao::importa(web::Context& ctx, const web::Event& e) {
                            "). Ela já está no menu Dashboards para você.";
             } else {
                 mensagem = "Dashboard atualizada.";
-                for (const auto& linha : r.relato) mensagem += "\n" + linha;
             }
+            for (const auto& linha : r.relato) mensagem += "\n" + linha;
         } catch (const std::exception& ex) {
             falhou = true;
             mensagem = ex.what();

@@ -1,5 +1,6 @@
 #include "transfer/import_dashboard.hpp"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -205,6 +206,7 @@ private:
         const long long origem = inteiro(membro(o, "ID"));
         auto& mapa = traducoes_[tabela.nome];
         if (mapa.count(origem)) return;  // a file that repeats an object: one copy
+        if (tabela.nome == "DASHINDICADOR" && lugarSemCartao(tabela, o, origem)) return;
         const long long novo = proximoID(tx_);
         mapa[origem] = novo;
 
@@ -228,6 +230,19 @@ private:
             resultado.idDashboard = novo;
             resultado.nomeDashboard = novoNome_.empty() ? membro(o, "DESCRICAO") : novoNome_;
         }
+    }
+
+    // An older file may hold the place of a card whose filter row or indicator
+    // was deleted before the export: it has nothing to point at here, so it
+    // is left out and the report says so.
+    bool lugarSemCartao(const Tabela& tabela, const nlohmann::json& o, long long origem) {
+        const auto coluna = std::find_if(tabela.colunas.begin(), tabela.colunas.end(),
+                                         [](const Coluna& c) { return c.nome == "ID_INDICADOR"; });
+        if (!valorColuna(tabela, *coluna, o, true).isNull()) return false;
+        const bool filtro = membro(o, "IND_FILTRO") == "1";
+        resultado.relato.push_back(tabela.nome + " " + std::to_string(origem) + ": " + (filtro ? "filtro " : "indicador ") +
+                                   membro(o, "ID_INDICADOR") + " ausente do arquivo, não importado");
+        return true;
     }
 
     void registra(const Tabela& tabela, const nlohmann::json& o, long long origem, long long novo) {

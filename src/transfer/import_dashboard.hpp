@@ -13,7 +13,9 @@ struct ResultadoImportacao {
     bool criou = false;              // a copy: the new dashboard
     long long idDashboard = 0;
     std::string nomeDashboard;
-    std::vector<std::string> relato;  // in place: what was updated, what was not found
+    // In place: what was updated, what was not found. A copy: the places of
+    // cards the file lacks, left out.
+    std::vector<std::string> relato;
 };
 
 // `novoNome`: when not empty, the name of a dashboard the import creates.

@@ -7,6 +7,7 @@
 
 #include "base/text_case.hpp"
 #include "common/brazilian_format.hpp"
+#include "common/default_parameters.hpp"
 #include "web/templates.hpp"
 #include "widgets/colours.hpp"
 #include "widgets/decimal_sum.hpp"
@@ -81,6 +82,8 @@ std::string TTableBI::miolo() const {
 std::optional<std::string> TTableBI::campoFiltravel(int coluna) const {
     if (coluna < 0 || coluna >= static_cast<int>(colunas_.size())) return std::nullopt;
     if (campoItem(*colunas_[coluna].item, "ATIVA_FILTRO_TABELA") != "1") return std::nullopt;
+    // A column's box sets the parameter of its name; the user's own is never one a viewer types.
+    if (ehParametroDoUsuario(colunas_[coluna].campo)) return std::nullopt;
     return colunas_[coluna].campo;
 }
 
@@ -161,7 +164,7 @@ std::string TTableBI::dados() const {
         json.chave("titulo").texto(campoItem(*coluna.item, "DESC_CAMPO"));
         json.chave("ordem").texto(ordem == Ordenacao::Numero ? "n" : ordem == Ordenacao::Data ? "d" : "t");
         json.chave("memo").logico(campoItem(*coluna.item, "ATIVA_MEMO") == "1");
-        json.chave("filtro").logico(campoItem(*coluna.item, "ATIVA_FILTRO_TABELA") == "1");
+        json.chave("filtro").logico(campoFiltravel(static_cast<int>(c)).has_value());
         json.chave("soma").logico(coluna.soma);
         json.fechaObjeto();
     }

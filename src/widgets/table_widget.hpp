@@ -19,7 +19,8 @@ public:
     web::Library biblioteca() const override { return web::Library::TableWidget; }
     std::string dados() const override;
 
-    // The column's CAMPO when it has a filter box.
+    // The column's CAMPO when it has a filter box: ATIVA_FILTRO_TABELA ticked,
+    // and not the user's own parameter.
     std::optional<std::string> campoFiltravel(int coluna) const;
     // The fields of the columns with filter boxes.
     std::vector<std::string> camposFiltraveis() const;

@@ -247,6 +247,20 @@ TEST_F(DashboardView, SaveFilterStoresThePanelsCheckedValuesThroughItsWindowAndL
     EXPECT_EQ(session_->screens().size(), 1u);
 }
 
+TEST_F(DashboardView, TheSaveFilterWindowKeepsTheDashboardAndValuesItWasOpenedWith) {
+    TfmDashboard& vendas = abre(test::kDashVendas, "Vendas", 700);
+    envia(vendas, "salvaFiltro", {}, {{"combo1_40", "2"}});
+    web::Screen& janelaVendas = *session_->screens().back();
+    TfmDashboard& quebrado = abre(test::kDashQuebrado, "Quebrado", 701);
+    envia(quebrado, "salvaFiltro");
+    ASSERT_EQ(session_->values.IDDashboardFiltro, test::kDashQuebrado) << "the later window took the session's values";
+    envia(janelaVendas, "novo", {}, {{"descricao", "Do Vendas"}, {"padrao", "0"}});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO F JOIN FILTRO_USUARIO_ITENS I ON I.ID_FILTRO_USER = F.ID "
+                    "WHERE F.DESCRICAO = 'Do Vendas' AND F.ID_DASHBOARD = 500 AND I.ID_DASHFILTROS = 40 AND I.VALOR_FILTRO = '2'"),
+              1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE ID_DASHBOARD = 501"), 0);
+}
+
 }  // namespace
 }  // namespace vbi::dashboard
 
@@ -321,6 +335,55 @@ TEST_F(DashboardView, OnlyAGrouperCellTheServerSentOpensTheDrillDownWindow) {
         EXPECT_EQ(v.ParamFiltroDetalhe, "");
         c.close(tela);
     }
+}
+
+// Tab A lists the clients; X and then Y drilled from it open tabs B and C of
+// their products; a click in B drills with X, as B shows, not with Y.
+TEST_F(DashboardView, EachDrillDownTabDrillsFromItsOwnFilters) {
+    for (const char* sql : {
+             "INSERT INTO CADCONSULTA (ID, DESCRICAO, ID_CATEGORIA, QUERY) VALUES (5, 'Compras', 100,"
+             " 'SELECT CLIENTE, PRODUTO, VALOR FROM (VALUES (''X'', ''p1'', 1), (''Y'', ''p2'', 2)) AS T (CLIENTE, PRODUTO, VALOR)"
+             " WHERE CLIENTE LIKE :CLIENTE AND PRODUTO LIKE :PRODUTO ORDER BY CLIENTE')",
+             "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO) VALUES"
+             " (11, 5, 'CLIENTE', 'Cliente', 'TEXTO', 10), (12, 5, 'PRODUTO', 'Produto', 'TEXTO', 20), (13, 5, 'VALOR', 'Valor', 'NUMERO', 30)",
+             "INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, TP_INDICADOR, DRILLDOWN, ID_IND_DRILLDOWN) VALUES"
+             " (24, 'Por cliente', 5, 100, 'Tabela', 1, 25), (25, 'Por produto', 5, 100, 'Tabela', 1, 26),"
+             " (26, 'Compra', 5, 100, 'Card', 0, NULL)",
+             "INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ATIVA_FILTRO_TABELA, ID_ORDENACAO, TXT_CARD) VALUES"
+             " (36, 24, 'CLIENTE', 1, 1, 0, 10, NULL), (37, 24, 'VALOR', 1, NULL, 0, 20, NULL),"
+             " (38, 25, 'PRODUTO', 1, 1, 0, 10, NULL), (39, 25, 'VALOR', 1, NULL, 0, 20, NULL), (40, 26, 'VALOR', 1, NULL, 0, 10, 'Valor')",
+             "UPDATE CADINDICADOR SET DRILLDOWN = 1, ID_IND_DRILLDOWN = 24 WHERE ID = 21",
+             "UPDATE CADINDICADOR_ITENS SET AGRUPADOR = 1 WHERE ID = 31",
+         })
+        database_->exec(sql);
+    TfmDashboard& tela = abre(test::kDashVendas, "Vendas", 700);
+    const auto clica = [&](web::Screen& onde, const widgets::Widget& w, const char* linha) {
+        envia(onde, "widget", {{"widget", w.elementId()}, {"evento", "clique"}, {"linha", linha}, {"coluna", "0"}});
+    };
+    for (const auto& w : tela.host().widgets())
+        if (w->definicao().id() == "21") clica(tela, *w, "0");
+    TfmChartDetail* detalhe = nullptr;
+    for (web::Screen* s : session_->screens())
+        if (auto* d = dynamic_cast<TfmChartDetail*>(s)) detalhe = d;
+    ASSERT_NE(detalhe, nullptr);
+    const auto aba = [&](size_t i) -> const TfmChartDetail::Aba& { return *detalhe->abas().at(i); };
+    const auto cliente = [](const TfmChartDetail::Aba& a) {
+        for (const MembroFiltro& m : a.estado)
+            if (m.nome == "CLIENTE") return m.valor;
+        return std::string("<nenhum>");
+    };
+    ASSERT_EQ(detalhe->abas().size(), 1u);
+    ASSERT_EQ(aba(0).titulo, "Por cliente");
+    clica(*detalhe, *aba(0).host->widgets().front(), "0");  // X
+    clica(*detalhe, *aba(0).host->widgets().front(), "1");  // Y
+    ASSERT_EQ(detalhe->abas().size(), 3u);
+    EXPECT_EQ(cliente(aba(1)), "X");
+    EXPECT_EQ(cliente(aba(2)), "Y");
+    clica(*detalhe, *aba(1).host->widgets().front(), "0");  // X's only product
+    ASSERT_EQ(detalhe->abas().size(), 4u);
+    EXPECT_EQ(aba(3).titulo, "Compra");
+    EXPECT_EQ(cliente(aba(3)), "X");
+    EXPECT_EQ(aba(3).host->queries().front()->linhas().size(), 1) << "X bought p1";
 }
 
 }  // namespace

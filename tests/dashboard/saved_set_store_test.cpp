@@ -1,9 +1,13 @@
 // Storing a saved filter set on a real database: one default per user and
-// dashboard (also when two saves meet), the set and its values all or nothing, a long multi-select kept
-// whole, and the panel's JSON read back in order.
+// dashboard (also when two saves meet, and where the company's user table is
+// read-only or a view), a save that waited too long for another, the set and
+// its values all or nothing, a long multi-select kept whole, and the panel's
+// JSON read back in order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include "dashboard/saved_set_store.hpp"
 #include "dashboard_view_fixture.hpp"
@@ -84,6 +88,81 @@ TEST_F(SavedSetStore, TwoDefaultsSavedAtOnceByOneUserLeaveOneAndTheOtherNamesIt)
     EXPECT_FALSE(segundo.gravado);
     EXPECT_EQ(segundo.padraoExistente, "Primeiro");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE SEQ_PLA_USUARIO = '88' AND PADRAO = 1"), 1);
+}
+
+// The server's login may only read the company's users, or they are a view
+// that cannot be locked row by row: a default is stored all the same.
+TEST_F(SavedSetStore, ADefaultNeedsNoWriteRightOnTheCompanysUsers) {
+    const std::string papel = "vbi_leitor_" + std::to_string(::getpid());
+    const std::string senha = "leitor-" + std::to_string(::getpid());
+    database_->exec("DROP ROLE IF EXISTS " + papel);
+    database_->exec("CREATE ROLE " + papel + " LOGIN PASSWORD '" + senha + "'");
+    database_->exec("GRANT SELECT ON USUARIOS TO " + papel);
+    database_->exec("GRANT SELECT, INSERT ON FILTRO_USUARIO, FILTRO_USUARIO_ITENS TO " + papel);
+    database_->exec("GRANT USAGE ON SEQUENCE SEQUENCIA_ID TO " + papel);
+    db::ConnectionSettings leitor = database_->settings();
+    leitor.user = papel;
+    leitor.password = senha;
+    const struct {
+        const char* caso;
+        std::vector<std::string> preparo;  // run before the save
+        bool soLeitura;                    // saved through the read-only login, else the owner's
+        const char* usuario;
+    } casos[] = {
+        {"a login that may only read USUARIOS", {}, true, "77"},
+        {"USUARIOS is a view",
+         {"ALTER TABLE USUARIOS RENAME TO USUARIOS_EMPRESA",
+          "CREATE VIEW USUARIOS AS SELECT * FROM USUARIOS_EMPRESA UNION ALL SELECT * FROM USUARIOS_EMPRESA WHERE 1 = 0"},
+         false, "88"},
+    };
+    for (const auto& c : casos) {
+        for (const std::string& sql : c.preparo) database_->exec(sql);
+        std::optional<db::Database> outro;
+        if (c.soLeitura) outro.emplace(leitor, 1);
+        db::Database& banco = c.soLeitura ? *outro : database_->db();
+        try {
+            EXPECT_TRUE(gravaConjunto(banco, {.usuario = c.usuario, .idDashboard = "501", .descricao = "Padrão", .padrao = true,
+                                              .valores = {{"40", "1"}}})
+                            .gravado)
+                << c.caso;
+        } catch (const web::UserError& e) {
+            ADD_FAILURE() << c.caso << ": " << e.what();
+        }
+        // The second one still sees the first.
+        EXPECT_EQ(gravaConjunto(banco, {.usuario = c.usuario, .idDashboard = "501", .descricao = "Outro", .padrao = true})
+                      .padraoExistente,
+                  "Padrão")
+            << c.caso;
+    }
+    database_->exec("DROP OWNED BY " + papel);
+    database_->exec("DROP ROLE " + papel);
+}
+
+// A default waits for another save of the same user and dashboard at most
+// ten seconds, then says so and stores nothing.
+TEST_F(SavedSetStore, ADefaultThatWaitedTooLongForAnotherSaysToTryAgain) {
+    // The gate holds the first save without a time-out of its own.
+    database_->exec("CREATE FUNCTION PORTAO() RETURNS TRIGGER AS $$ BEGIN PERFORM set_config('lock_timeout', '0', true); "
+                    "PERFORM pg_advisory_xact_lock(4243); RETURN NEW; END $$ LANGUAGE plpgsql");
+    database_->exec("CREATE TRIGGER PORTAO AFTER INSERT ON FILTRO_USUARIO FOR EACH ROW EXECUTE FUNCTION PORTAO()");
+    db::Lease portao = database_->db().lease();
+    portao->execute("SELECT pg_advisory_lock(4243)");
+    Gravacao primeiro;
+    std::thread preso([&] {
+        primeiro = gravaConjunto(database_->db(), {.usuario = "88", .idDashboard = "500", .descricao = "Preso", .padrao = true});
+    });
+    while (conta("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'") < 1)
+        std::this_thread::yield();
+    try {
+        gravaConjunto(database_->db(), {.usuario = "88", .idDashboard = "500", .descricao = "Atrasado", .padrao = true});
+        ADD_FAILURE() << "stored while the other save held the default";
+    } catch (const web::UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Outro filtro padrão desta dashboard está sendo salvo. Tente novamente em instantes.");
+    }
+    portao->execute("SELECT pg_advisory_unlock(4243)");
+    preso.join();
+    EXPECT_TRUE(primeiro.gravado);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE DESCRICAO = 'Atrasado'"), 0);
 }
 
 TEST_F(SavedSetStore, TheSetIsStoredWithItsValuesInOrderOrWithNoneWhenNoFilterIsSet) {

@@ -26,10 +26,10 @@ protected:
         database_ = std::make_unique<vbi::test::TestDatabase>("export");
         database_->exec(R"(
             CREATE TABLE ITENS (NOME varchar(10), QTD integer, PRECO numeric(10,2), DIA date, MOMENTO timestamp,
-                                HORA time, ATIVO boolean, NOTA text, LONGO varchar(200)))");
+                                HORA time, ATIVO boolean, NOTA text, LONGO varchar(200), DADOS jsonb))");
         database_->exec(R"(
-            INSERT INTO ITENS VALUES ('Pé', 7, 2.5, '2024-01-31', '2024-01-31 13:30:00', '13:30:00', true, 'nota', 'x'),
-                                     (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);)");
+            INSERT INTO ITENS VALUES ('Pé', 7, 2.5, '2024-01-31', '2024-01-31 13:30:00', '13:30:00', true, 'nota', 'x', '{"a": 1}'),
+                                     (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);)");
     }
     static void TearDownTestSuite() { database_.reset(); }
 
@@ -107,7 +107,7 @@ TEST_F(SpreadsheetExport, XlsOfASmallFixtureIsExactlyTheRecordsLaidOutByHand) {
 
 TEST_F(SpreadsheetExport, XlsReadBackByARealReaderHoldsEveryKindOfCell) {
     const db::ResultSet linhas = abre(
-        "SELECT NOME, QTD, PRECO, DIA, MOMENTO, HORA, ATIVO, TO_CHAR(QTD, 'FM000') AS CODIGO, NOTA FROM ITENS "
+        "SELECT NOME, QTD, PRECO, DIA, MOMENTO, HORA, ATIVO, TO_CHAR(QTD, 'FM000') AS CODIGO, NOTA, DADOS FROM ITENS "
         "ORDER BY QTD NULLS LAST");
     const json folha = le(xls(linhas, colunasDasLinhas(linhas)));
     ASSERT_EQ(folha.size(), 3u);
@@ -120,7 +120,7 @@ TEST_F(SpreadsheetExport, XlsReadBackByARealReaderHoldsEveryKindOfCell) {
     const double dia = 45322;  // 31/01/2024 counted from 30/12/1899
     const std::vector<Caso> casos = {
         {0, 0, "text", "NOME", "header"},
-        {0, 8, "text", "NOTA", "a memo keeps its header"},
+        {0, 9, "text", "DADOS", "a memo keeps its header"},
         {1, 0, "text", "Pé", "text through the code page and back"},
         {1, 1, "number", 7.0, "integer"},
         {1, 2, "number", 2.5, "numeric with a scale"},
@@ -129,7 +129,8 @@ TEST_F(SpreadsheetExport, XlsReadBackByARealReaderHoldsEveryKindOfCell) {
         {1, 5, "date", 13.5 / 24, "time alone"},
         {1, 6, "text", "t", "boolean as its text"},
         {1, 7, "text", "007", "TO_CHAR's text is a label, not a memo"},
-        {1, 8, "empty", "", "a table's text column is a memo: no cell"},
+        {1, 8, "text", "nota", "a table's text column is a label, as varchar is"},
+        {1, 9, "empty", "", "a JSON column is a memo: no cell"},
         {2, 0, "text", "", "NULL text is an empty label"},
         {2, 1, "number", 0.0, "NULL integer shows 0"},
         {2, 2, "number", 0.0, "NULL numeric shows 0"},

@@ -222,13 +222,27 @@ TEST_F(ConfiguracaoFiltros, OnlyRowsColumnsAndValuesTheWindowOfferedAreTaken) {
     EXPECT_EQ(chamada("linhas")[0]["MACRO"], "FILTRO");
 }
 
-TEST_F(ConfiguracaoFiltros, DeletingOneRowOrAllAsksFirstAndAFailureIsShown) {
+TEST_F(ConfiguracaoFiltros, DeletingOneRowOrAllAsksFirstTakesTheirCardsAlongAndAFailureIsShown) {
     coloca(painel_, indicador("SELECT * FROM V WHERE &A &B &C"));
     const long long outro = dashboard("Outro");
     coloca(outro, indicador("SELECT * FROM V WHERE &D"));
     envia(abreJanela(outro), "btnCarregaFiltrosClick");
     web::Screen& tela = abreJanela(painel_);
     envia(tela, "btnCarregaFiltrosClick");
+
+    // Real-time cards of A and B on the dashboard, of D on the other one.
+    const auto cartao = [&](long long dashboard, long long filtro) {
+        database_->exec("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO) VALUES (nextval('SEQUENCIA_ID'), " +
+                        std::to_string(dashboard) + ", " + std::to_string(filtro) + ", 1)");
+    };
+    const auto cartoes = [&](long long dashboard) {
+        return db().open("SELECT COUNT(*) FROM DASHINDICADOR WHERE IND_FILTRO = 1 AND ID_DASHBOARD = " + std::to_string(dashboard))
+            .front()[0]
+            .asInt();
+    };
+    cartao(painel_, idFiltro("A"));
+    cartao(painel_, idFiltro("B"));
+    cartao(outro, db().open("SELECT ID FROM DASHFILTROS WHERE MACRO = 'D'").front()[0].asInt());
 
     envia(tela, "excluirFiltro", {}, {{"id", std::to_string(idFiltro("B"))}});
     ASSERT_EQ(comandos.list().size(), 1u);
@@ -240,6 +254,7 @@ TEST_F(ConfiguracaoFiltros, DeletingOneRowOrAllAsksFirstAndAFailureIsShown) {
     envia(tela, "excluirFiltro", {}, {{"id", std::to_string(idFiltro("B"))}});
     envia(tela, "excluirFiltroResposta", {}, {{"resposta", "sim"}});
     EXPECT_EQ(filtros(painel_), (Textos{"A 1 10", "C 1 30"}));
+    EXPECT_EQ(cartoes(painel_), 1) << "B's card went with its row";
 
     database_->exec("CREATE FUNCTION RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'protegido'; END $$");
     database_->exec("CREATE TRIGGER RECUSA BEFORE DELETE ON DASHFILTROS FOR EACH ROW EXECUTE FUNCTION RECUSA()");
@@ -250,6 +265,7 @@ TEST_F(ConfiguracaoFiltros, DeletingOneRowOrAllAsksFirstAndAFailureIsShown) {
     ASSERT_EQ(lidas.size(), 1u);
     EXPECT_TRUE(lidas[0].starts_with("growl erro: Erro ao excluir filtros: ") && lidas[0].find("protegido") != std::string::npos) << lidas[0];
     EXPECT_EQ(chamada("linhas").size(), 2u);
+    EXPECT_EQ(cartoes(painel_), 1) << "the refused rows keep their cards";
     database_->exec("DROP TRIGGER RECUSA ON DASHFILTROS");
 
     envia(tela, "btnExcluiFiltrosClick");
@@ -257,6 +273,8 @@ TEST_F(ConfiguracaoFiltros, DeletingOneRowOrAllAsksFirstAndAFailureIsShown) {
     EXPECT_TRUE(filtros(painel_).empty());
     EXPECT_TRUE(chamada("linhas").empty());
     EXPECT_EQ(filtros(outro), Textos{"D 1 10"});
+    EXPECT_EQ(cartoes(painel_), 0);
+    EXPECT_EQ(cartoes(outro), 1);
 }
 
 TEST_F(ConfiguracaoFiltros, ARowDraggedGoesBeforeTheRowItWasDroppedOnWithItsEditsWritten) {

@@ -55,6 +55,17 @@ TEST_F(ExportDashboard, TheFileMatchesTheFixtureWithEachIndicatorOnceAtItsFirstP
     EXPECT_EQ(arquivo->texto, fixture("painel_60.txt"));
 }
 
+// Places whose card is gone: a real-time filter's row deleted (or another
+// dashboard's), an indicator deleted. The file is the one without them.
+TEST_F(ExportDashboard, PlacesOfCardsThatAreGoneAreLeftOut) {
+    database_->exec("INSERT INTO DASHFILTROS (ID, MACRO, ID_DASHBOARD) VALUES (82, 'G', 61)");
+    database_->exec("INSERT INTO DASHINDICADOR (ID, ID_DASHBOARD, ID_INDICADOR, IND_FILTRO) VALUES"
+                    " (73, 60, 81, 1), (74, 60, 39, 0), (75, 60, 82, 1), (76, 60, 38, NULL)");
+    const auto arquivo = exportaPainel(database_->db(), 60, false);
+    ASSERT_TRUE(arquivo);
+    EXPECT_EQ(arquivo->texto, fixture("painel_60.txt"));
+}
+
 TEST_F(ExportDashboard, TickingExportIdMarksEveryRowWithItsOwnId) {
     for (const bool exportaId : {false, true}) {
         const auto arquivo = exportaPainel(database_->db(), 60, exportaId);

@@ -181,6 +181,28 @@ TEST_F(ImportDashboard, ADrillDownTargetTheFileLacksIsLeftEmptyAndIndicatorsAlre
               um("SELECT ID FROM CADINDICADOR WHERE DESCRICAO = 'Detalhe'"));
 }
 
+// A file written before places of deleted cards were left out: the copy takes
+// the rest and names each place it left out.
+TEST_F(ImportDashboard, AnOlderFileWithPlacesOfDeletedCardsIsCopiedWithoutThem) {
+    auto json = nlohmann::json::parse(arquivo(*origem_, 60, false));
+    nlohmann::json& lugares = json["DASHINDICADOR"];
+    const struct {
+        const char *id, *cartao, *filtro;
+    } perdidos[] = {{"73", "81", "1"}, {"74", "39", "0"}};
+    for (const auto& p : perdidos) {
+        nlohmann::json lugar = lugares[0];
+        lugar["ID"] = p.id;
+        lugar["ID_INDICADOR"] = p.cartao;
+        lugar["IND_FILTRO"] = p.filtro;
+        lugares.push_back(lugar);
+    }
+    const auto r = importaPainel(destino_->db(), "77", json.dump(), "");
+    ASSERT_TRUE(r.criou);
+    EXPECT_EQ(conta("DASHINDICADOR"), 3);
+    EXPECT_EQ(r.relato, (std::vector<std::string>{"DASHINDICADOR 73: filtro 81 ausente do arquivo, não importado",
+                                                  "DASHINDICADOR 74: indicador 39 ausente do arquivo, não importado"}));
+}
+
 TEST_F(ImportDashboard, ADamagedOrHostileFileWritesNothing) {
     const std::string texto = arquivo(*origem_, 60, false);
     auto hostil = nlohmann::json::parse(texto);

@@ -138,6 +138,27 @@ TEST_F(WidgetHostTest, AColumnFilterRunsTheSharedQueryOnceAndUpdatesEveryWidgetO
     EXPECT_EQ(regioes(*tabela->query()), (std::vector<std::string>{"Norte20"}));
 }
 
+// A column named like the user's parameter, its box ticked by the analyst:
+// the table offers no box for it and a forged filter leaves the user's rows.
+TEST_F(WidgetHostTest, NoColumnFilterSetsTheUsersParameter) {
+    database_->exec("UPDATE CADCONSULTA SET QUERY = REPLACE(REPLACE(QUERY, 'SELECT *', 'SELECT *, DONO AS SEQ_PLA_USER_LOGIN'),"
+                    " 'DONO = :SEQ_PLA_USER_LOGIN', 'DONO LIKE :SEQ_PLA_USER_LOGIN') WHERE ID = 1");
+    database_->exec("INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO) VALUES"
+                    " (6, 1, 'SEQ_PLA_USER_LOGIN', 'Dono', 'TEXTO', 40)");
+    database_->exec("INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ATIVA_FILTRO_TABELA, ID_ORDENACAO)"
+                    " VALUES (36, 20, 'SEQ_PLA_USER_LOGIN', 1, NULL, 1, 40)");
+    WidgetHost host("tela1");
+    Widget* tabela = abre(host, "20");
+    const auto dados = nlohmann::json::parse(tabela->dados());
+    ASSERT_EQ(dados.at("colunas").size(), 4u);
+    EXPECT_EQ(dados["colunas"][3]["filtro"], false) << "no box on the user's column";
+    EXPECT_EQ(dados["colunas"][0]["filtro"], true);
+    envia(host, {{"widget", tabela->elementId()}, {"evento", "filtro"}, {"coluna", "3"}, {"texto", "9"}});
+    EXPECT_TRUE(atualizados().empty());
+    EXPECT_EQ(regioes(*tabela->query()), (std::vector<std::string>{"Sul10", "Norte20"})) << "still only the user's rows";
+    EXPECT_EQ(tabela->query()->query().paramValue("SEQ_PLA_USER_LOGIN").wireText(), "77");
+}
+
 TEST_F(WidgetHostTest, AFilterColumnWithoutItsParameterSaysSoAndKeepsTheRows) {
     database_->exec("UPDATE CADCONSULTA SET QUERY = REPLACE(QUERY, 'SEGMENTO LIKE :SEGMENTO', '1 = 1') WHERE ID = 1");
     WidgetHost host("tela1");
