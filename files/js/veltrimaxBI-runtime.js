@@ -108,12 +108,8 @@
     var form = payload instanceof FormData;
     var h = headers(quiet);
     if (form) delete h['Content-Type'];
-    return fetch(url, {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: h,
-      body: form ? payload : JSON.stringify(payload || {})
-    }).then(function (res) {
+    return sendPatiently(url, { method: 'POST', credentials: 'same-origin', headers: h,
+                                body: form ? payload : JSON.stringify(payload || {}) }, 1).then(function (res) {
       if (onAnswer) onAnswer();
       return res.json().catch(function () {
         return { commands: [{ cmd: 'alert', kind: 'error', text: 'Resposta inválida do servidor (' + res.status + ').' }] };
@@ -123,6 +119,20 @@
     }).then(function (answer) {
       return run(answer.commands || []);
     }).finally(hideLoading);
+  }
+
+  // Too many requests of this session already wait on the server (429): the
+  // request goes again after the pause the server asks for, without a word;
+  // after a few tries its answer (the server's message) is shown.
+  var busyTries = 4;
+  function sendPatiently(url, init, attempt) {
+    return fetch(url, init).then(function (res) {
+      if (res.status !== 429 || attempt >= busyTries) return res;
+      var pause = (parseInt(res.headers.get('Retry-After'), 10) || 1) * 1000;
+      return new Promise(function (resolve) { setTimeout(resolve, pause); }).then(function () {
+        return sendPatiently(url, init, attempt + 1);
+      });
+    });
   }
 
   // Sends an event to a screen with the values of its fields. The events of a

@@ -77,7 +77,10 @@ WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerCo
       application_(std::make_unique<web::WebApplication>(
           web::Services{database, config, sessionModule_},
           web::WebApplication::Settings{limitesSessao(config), config.filesFolder, proxiesConfiaveis(config),
-                                        origensIncorporacao(config), nomeProcesso(config)})),
+                                        origensIncorporacao(config), nomeProcesso(config),
+                                        static_cast<int>(std::min<long long>(
+                                            inteiroPositivo(config, "RequisicoesEsperandoSessao", web::WebApplication::kWaitingPerSession),
+                                            ServerConfig::kMaxWorkerThreads))})),
       registry_(database, config.logFolder(),
                 {[this](const std::string& sessaoId) { return application_->terminate(sessaoId); },
                  [this] {

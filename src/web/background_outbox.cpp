@@ -23,8 +23,11 @@ bool SaidaSegundoPlano::pendente() const {
 
 SaidaSegundoPlano::Entrega SaidaSegundoPlano::aguarda(std::chrono::steady_clock::time_point ate) {
     std::unique_lock lock(mutex_);
-    mudou_.wait_until(lock, ate, [this] { return encerrada_ || pendentes_ == 0 || !comandos_.empty(); });
+    const unsigned long long vez = ++esperas_;
+    mudou_.notify_all();
+    mudou_.wait_until(lock, ate, [&] { return encerrada_ || pendentes_ == 0 || !comandos_.empty() || esperas_ != vez; });
     Entrega entrega;
+    if (esperas_ != vez) return entrega;
     std::swap(entrega.comandos, comandos_);
     entrega.pendente = pendentes_ > 0 && !encerrada_;
     return entrega;

@@ -24,7 +24,10 @@ public:
     // Work running or waiting, or commands not yet taken.
     bool pendente() const;
     // Takes the commands as soon as there are some, when nothing is pending any
-    // more, when the session ended or at `ate`, whichever comes first.
+    // more, when the session ended or at `ate`, whichever comes first. One
+    // wait at a time per session: a newer one answers this one at once, with
+    // nothing taken and nothing pending (the commands go to the newer one),
+    // so that a session never holds more than one HTTP worker waiting here.
     Entrega aguarda(std::chrono::steady_clock::time_point ate);
     // The session ended: waiters are answered at once, and from now on.
     void encerra();
@@ -34,6 +37,7 @@ private:
     std::condition_variable mudou_;
     Commands comandos_;
     int pendentes_ = 0;
+    unsigned long long esperas_ = 0;  // waits begun: the latest one is the only one waiting
     bool encerrada_ = false;
 };
 

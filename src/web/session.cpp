@@ -16,6 +16,18 @@ Session::~Session() {
     for (const auto& [token, offered] : downloads) std::filesystem::remove(offered.file, ignored);
 }
 
+std::optional<std::unique_lock<std::mutex>> Session::takeTurn(int maxWaiting) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock) return lock;
+    if (waiting_.fetch_add(1) >= maxWaiting) {
+        --waiting_;
+        return std::nullopt;
+    }
+    lock.lock();
+    --waiting_;
+    return lock;
+}
+
 void Session::touch() {
     lastRequest_ = Clock::now().time_since_epoch().count();
     lastRequestWall_ = std::chrono::system_clock::now().time_since_epoch().count();

@@ -33,6 +33,10 @@ public:
     ~Session();
 
     std::mutex& mutex() { return mutex_; }
+    // The session's lock for one request, unless `maxWaiting` requests of the
+    // session already wait for it (nullopt): each waiting request holds an
+    // HTTP worker, so one browser firing requests in parallel must not hold them all.
+    std::optional<std::unique_lock<std::mutex>> takeTurn(int maxWaiting);
     SessionValues values;
     ClientInfo client;
 
@@ -95,6 +99,7 @@ public:
 private:
     friend class SessionStore;
     std::mutex mutex_;
+    std::atomic<int> waiting_{0};  // requests blocked on mutex_
     const std::string sessaoId_;
     std::string cookieToken_;
     std::string csrfToken_;

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
-#include <sstream>
 
 #include "common/secret_compare.hpp"
 #include "database/error.hpp"
 #include "web/browser_libraries.hpp"
-#include "web/download_name.hpp"
+#include "web/download_stream.hpp"
 #include "web/errors.hpp"
+#include "web/event_body.hpp"
 #include "web/signed_token.hpp"
 #include "web/platform.hpp"
 #include "web/templates.hpp"
@@ -32,6 +31,7 @@ constexpr const char* kHtml = "text/html; charset=UTF-8";
 constexpr const char* kStaticCache = "public, max-age=31536000, immutable";
 constexpr const char* kIconCache = "public, max-age=86400";
 constexpr const char* kBadToken = "Requisição recusada: a página expirou. Recarregue a página e tente novamente.";
+constexpr const char* kBusy = "Muitas requisições desta sessão ao mesmo tempo. Aguarde um instante e tente novamente.";
 
 const SessionCookie kSessionCookie{WebApplication::kCookieName, "/", "Lax"};
 const SessionCookie kRouteCookie{WebApplication::kRouteCookieName, "/", "Lax"};
@@ -56,6 +56,15 @@ void answerJson(httplib::Response& res, int status, const Commands& commands) {
     res.status = status;
     res.set_content(commands.toJson(), kJson);
     res.set_header("Cache-Control", "no-store");
+}
+
+// Too many requests of the session already wait for its lock: the runtime
+// asks again after a second, quietly, and shows this only after a few tries.
+void answerBusy(httplib::Response& res) {
+    Commands commands;
+    commands.alert(AlertKind::Error, kBusy);
+    answerJson(res, 429, commands);
+    res.set_header("Retry-After", "1");
 }
 
 }  // namespace
@@ -160,7 +169,17 @@ void WebApplication::settle(const httplib::Request& req, httplib::Response& res,
 
 void WebApplication::page(const httplib::Request& req, httplib::Response& res) {
     std::shared_ptr<Session> session = sessionOf(req);
-    std::unique_lock lock = session ? std::unique_lock(session->mutex()) : std::unique_lock<std::mutex>();
+    std::unique_lock<std::mutex> lock;
+    if (session) {
+        std::optional<std::unique_lock<std::mutex>> turn = session->takeTurn(settings_.waitingPerSession);
+        if (!turn) {
+            res.status = 429;
+            res.set_header("Retry-After", "1");
+            res.set_content(kBusy, "text/plain; charset=UTF-8");
+            return;
+        }
+        lock = std::move(*turn);
+    }
     const bool created = !session || session->ended();  // ended while this request waited for its lock
     if (created) {
         if (lock) lock.unlock();
@@ -264,7 +283,11 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
     std::shared_ptr<Session> session = postingSession(req, res);
     if (!session) return;
     Commands commands;
-    std::lock_guard lock(session->mutex());
+    const std::optional<std::unique_lock<std::mutex>> turn = session->takeTurn(settings_.waitingPerSession);
+    if (!turn) {
+        answerBusy(res);
+        return;
+    }
     if (session->ended()) {
         commands.navigate("/");
         answerJson(res, 401, commands);
@@ -277,6 +300,10 @@ void WebApplication::command(const httplib::Request& req, httplib::Response& res
         work(ctx);
     } catch (const AccessDenied& e) {
         status = 403;
+        commands.endLoading();
+        commands.alert(AlertKind::Error, e.what());
+    } catch (const MalformedRequest& e) {
+        status = 400;
         commands.endLoading();
         commands.alert(AlertKind::Error, e.what());
     } catch (const std::exception& e) {
@@ -336,20 +363,26 @@ void WebApplication::checkAccess(Context& ctx, const Screen& screen) {
     }
 }
 
+// The body is read only once the request proved where it comes from: its
+// session and token, or the token of a page of this process whose session is gone.
 void WebApplication::screenEvent(const httplib::Request& req, httplib::Response& res) {
     const std::string screenId = req.matches[1];
     Event event;
     event.name = req.matches[2];
-    if (!req.body.empty()) {
-        const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-        if (body.is_object()) {
-            if (body.contains("fields") && body["fields"].is_object()) event.fields = body["fields"];
-            if (body.contains("params") && body["params"].is_object()) event.params = body["params"];
-        }
-    }
     const std::string token = req.get_header_value(kCsrfHeader);
-    if (!sessionOf(req) && isSignedToken(token) && !store_.revoked(token) && reopen(req, res, event)) return;
-    command(req, res, [&](Context& ctx) { deliver(ctx, screenId, event); });
+    if (!sessionOf(req) && isSignedToken(token) && !store_.revoked(token)) {
+        if (!readEventBody(req.body, event)) {
+            Commands commands;
+            commands.alert(AlertKind::Error, MalformedRequest().what());
+            answerJson(res, 400, commands);
+            return;
+        }
+        if (reopen(req, res, event)) return;
+    }
+    command(req, res, [&](Context& ctx) {
+        if (!readEventBody(req.body, event)) throw MalformedRequest();
+        deliver(ctx, screenId, event);
+    });
 }
 
 void WebApplication::deliver(Context& ctx, const std::string& screenId, const Event& event) {
@@ -388,11 +421,11 @@ void WebApplication::closeScreen(const httplib::Request& req, httplib::Response&
 }
 
 void WebApplication::openScreen(const httplib::Request& req, httplib::Response& res) {
-    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    const std::string form = body.is_object() && body.contains("form") && body["form"].is_string() ? body["form"].get<std::string>() : "";
     command(req, res, [&](Context& ctx) {
+        const std::optional<nlohmann::json> body = parseBounded(req.body, 1);
+        if (!body || !body->is_object() || !body->contains("form") || !body->at("form").is_string()) throw MalformedRequest();
         if (!ctx.valores().logado()) throw AccessDenied("faça login para usar esta tela");
-        services_.application.openByName(ctx, form);
+        services_.application.openByName(ctx, textMember(*body, "form"));
     });
 }
 
@@ -404,7 +437,11 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
     }
     Session::Download offered;
     {
-        std::lock_guard lock(session->mutex());
+        const std::optional<std::unique_lock<std::mutex>> turn = session->takeTurn(settings_.waitingPerSession);
+        if (!turn) {
+            answerBusy(res);
+            return;
+        }
         const auto it = session->downloads.find(req.matches[1]);
         if (it == session->downloads.end()) {
             res.status = 404;
@@ -413,19 +450,7 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
         offered = it->second;
         session->downloads.erase(it);
     }
-    std::ifstream in(offered.file, std::ios::binary);
-    if (!in) {
-        res.status = 404;
-        return;
-    }
-    std::ostringstream data;
-    data << in.rdbuf();
-    in.close();
-    // The token was for one download: the file goes with it.
-    std::error_code ignored;
-    std::filesystem::remove(offered.file, ignored);
-    res.set_content(data.str(), offered.contentType.c_str());
-    res.set_header("Content-Disposition", contentDisposition(offered.fileName));
+    if (!streamDownload(offered.file, offered.fileName, offered.contentType, res)) res.status = 404;
 }
 
 // Sent by the page as it goes away (navigator.sendBeacon, which cannot set
@@ -434,16 +459,22 @@ void WebApplication::download(const httplib::Request& req, httplib::Response& re
 void WebApplication::pageClosing(const httplib::Request& req, httplib::Response& res) {
     res.status = 204;
     std::shared_ptr<Session> session = sessionOf(req);
-    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (!session || !body.is_object()) return;
-    const std::string csrf = body.value("csrf", "");
-    const std::string page = body.value("page", "");
-    if (!sameSecret(csrf, session->csrfToken())) {
+    if (!session) return;
+    const std::optional<nlohmann::json> body = parseBounded(req.body, 1);
+    if (!body || !body->is_object()) {
+        res.status = 400;
+        return;
+    }
+    if (!sameSecret(textMember(*body, "csrf"), session->csrfToken())) {
         res.status = 403;
         return;
     }
-    std::lock_guard lock(session->mutex());
-    if (page == std::to_string(session->page())) session->closing();
+    const std::optional<std::unique_lock<std::mutex>> turn = session->takeTurn(settings_.waitingPerSession);
+    if (!turn) {
+        answerBusy(res);
+        return;
+    }
+    if (textMember(*body, "page") == std::to_string(session->page())) session->closing();
 }
 
 // Polled by a logged-in page, without counting as a request of the session

@@ -37,6 +37,7 @@ public:
     // The longest a long poll for background work waits before it is answered
     // (the browser asks again at once while work is pending).
     static constexpr std::chrono::seconds kLongPoll{25};
+    static constexpr int kWaitingPerSession = 4;
 
     struct Settings {
         SessionLimits sessions;
@@ -46,6 +47,9 @@ public:
         std::string frameAncestors = "'self'";
         // This process's name in the routing cookie; empty: no routing cookie.
         std::string routeName;
+        // How many requests of one session may wait for its lock at once
+        // ("RequisicoesEsperandoSessao"); more are answered 429 at once.
+        int waitingPerSession = kWaitingPerSession;
     };
 
     WebApplication(Services services, Settings settings);

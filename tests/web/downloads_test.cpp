@@ -1,12 +1,16 @@
 // Downloads: the Content-Disposition every one carries (accents kept for
 // current browsers, a plain fallback for old ones, never a folder, quote or
-// line break from a title), and temp files that go with their session.
+// line break from a title), files sent from disk whole and only once, and
+// temp files that go with their session.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <httplib.h>
+#include <thread>
 #include <unistd.h>
 
 #include "web/download_name.hpp"
+#include "web/download_stream.hpp"
 #include "web/session.hpp"
 
 namespace vbi::web {
@@ -27,6 +31,36 @@ TEST(DownloadName, EncodesAnyTitleSafely) {
         {"", R"(attachment; filename="arquivo"; filename*=UTF-8''arquivo)"},
     };
     for (const Caso& c : casos) EXPECT_EQ(contentDisposition(c.titulo), c.esperado) << c.titulo;
+}
+
+TEST(Downloads, AFileIsSentFromDiskWholeAndOnlyOnce) {
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("vbi-stream-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    const std::filesystem::path arquivo = pasta / "planilha.xls";
+    std::string conteudo(3 * 1024 * 1024 + 5, '\0');  // several pieces and a short last one
+    for (size_t i = 0; i < conteudo.size(); ++i) conteudo[i] = static_cast<char>(i * 7 % 251);
+    std::ofstream(arquivo, std::ios::binary) << conteudo;
+
+    httplib::Server http;
+    http.Get("/baixa", [&](const httplib::Request&, httplib::Response& res) {
+        if (!streamDownload(arquivo, "Relatório.xls", "application/vnd.ms-excel", res)) res.status = 404;
+    });
+    const int porta = http.bind_to_any_port("127.0.0.1");
+    std::thread servidor([&] { http.listen_after_bind(); });
+    httplib::Client cliente("127.0.0.1", porta);
+    const httplib::Result baixado = cliente.Get("/baixa");
+    ASSERT_TRUE(baixado);
+    EXPECT_EQ(baixado->status, 200);
+    EXPECT_TRUE(baixado->body == conteudo) << baixado->body.size() << " bytes";
+    EXPECT_EQ(baixado->get_header_value("Content-Type"), "application/vnd.ms-excel");
+    EXPECT_EQ(baixado->get_header_value("Content-Disposition").rfind(R"(attachment; filename="Relatorio.xls";)", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
+    const httplib::Result denovo = cliente.Get("/baixa");
+    ASSERT_TRUE(denovo);
+    EXPECT_EQ(denovo->status, 404);
+    http.stop();
+    servidor.join();
+    std::filesystem::remove_all(pasta);
 }
 
 TEST(Downloads, FilesNeverFetchedGoWithTheSession) {

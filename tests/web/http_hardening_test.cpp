@@ -1,9 +1,11 @@
 // What one client can take from the server and what every answer tells the
 // browser, on the real server binary: capped request bodies, clients that stop
-// sending, short-lived and bounded sessions of visitors who never log in (whose
-// open login form still logs in), the security headers and the Secure cookie.
+// sending, malformed bodies on every route that takes one, short-lived and
+// bounded sessions of visitors who never log in (whose open login form still
+// logs in), the security headers and the Secure cookie.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "support/browser.hpp"
@@ -84,6 +86,140 @@ TEST_F(HttpHardening, AClientThatStopsSendingIsLetGoLongBeforeTheRequestTimeOut)
         const test::RawAnswer answer = test::rawExchange(port(), cutShort, 40);
         EXPECT_TRUE(answer.closed) << cutShort;
     }
+}
+
+// Who sends a body: nobody known, a visitor's login form, a logged-in user
+// (with its token and with a wrong one), and a page whose session is gone
+// (its token is still this process's own, so its events may start over).
+struct Sender {
+    std::string name;
+    std::string cookie;
+    std::string csrf;
+};
+
+bool phoneCommand(const std::string& path) { return path == "/validalogin" || path == "/logout"; }
+
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Bodies the runtime never sends: shapes, depths, types, encodings.
+std::vector<std::string> malformedBodies() {
+    std::vector<std::string> bodies = {
+        "",
+        "{}",
+        "null",
+        "[1,2,3]",
+        "{\"fields\":" + nested(150000) + "}",
+        "{\"params\":{\"a\":" + nested(150000) + "}}",
+        nested(150000),
+        "{\"fields\":[],\"params\":\"x\"}",
+        R"({"fields":{"a":{"b":{"c":1}}}})",
+        R"({"params":{"filtros":{"a":["b"]}}})",
+        R"({"csrf":1,"page":[]})",
+        R"({"csrf":{"a":1},"page":{"b":2}})",
+        R"({"csrf":null,"page":1e400})",
+        R"({"form":{"x":1}})",
+        R"({"form":12})",
+        R"({"form":"fmNaoExiste"})",
+        R"({"fields":{"usuario":"\u0000","senha":"x\u0000y"}})",
+        std::string("{\"fields\":{\"usuario\":\"a") + '\0' + "b\"}}",
+        "{\"fields\":{\"usuario\":\"\xc3\x28\xff\"}}",
+        "\xef\xbb\xbf{\"fields\":{}}",
+        R"({"params":{"opcao":-99999999999999999999999,"id":1.7976931348623157e309}})",
+        "usuario=fuzz&senha=x&idUsuario=",
+        "--x\r\nContent-Disposition: form-data; name=\"arquivo\"; filename=\"a.png\"\r\n\r\nabc\r\n--x--\r\n",
+        "--y\r\nContent-Disposition: form-data\r\n\r\n",
+    };
+    // Random bytes, and the runtime's own bodies with random bytes changed.
+    std::mt19937 random(20251215);
+    const std::string seed = R"({"fields":{"usuario":"fuzz","senha":"x"},"params":{"opcao":"1","filtros":{"A":"b"},"lista":["1"]}})";
+    for (int i = 0; i < 24; ++i) {
+        std::string bytes(random() % 600, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() % 256);
+        bodies.push_back(bytes);
+        std::string mutated = seed;
+        for (int n = 0; n < 1 + i % 4; ++n) mutated[random() % mutated.size()] = static_cast<char>(random() % 256);
+        bodies.push_back(mutated);
+    }
+    return bodies;
+}
+
+TEST_F(HttpHardening, MalformedBodiesOnEveryRouteAreRefusedAndNeverTakeTheServerDown) {
+    Browser logado = loggedIn("admin", "admin");
+    Browser visitante(port());
+    visitante.open();
+    Browser perdido(port());
+    perdido.open();
+    const std::string telaPerdida = perdido.screenOf("TfmLogin");
+    perdido.setCookie("");
+    const std::string principal = logado.screenOf("TMainForm");
+    const std::string login = visitante.screenOf("TfmLogin");
+    const std::vector<Sender> senders = {
+        {"nobody", "", ""},
+        {"visitor", visitante.cookie(), visitante.csrf()},
+        {"logged in", logado.cookie(), logado.csrf()},
+        {"wrong token", logado.cookie(), "0123456789abcdef"},
+        {"session gone", "", perdido.csrf()},
+    };
+    const std::vector<std::string> paths = {
+        "/s/" + principal + "/menuClick", "/s/" + login + "/btnLoginClick", "/s/" + telaPerdida + "/btnLoginClick",
+        "/s/tela999/qualquer", "/open", "/bye", "/wait", "/close/" + principal, "/upload/" + principal + "/menuClick",
+        "/validalogin", "/logout",
+    };
+    const std::vector<std::string> contentTypes = {"application/json", "text/plain", "", "application/x-www-form-urlencoded",
+                                                   "multipart/form-data; boundary=x"};
+    const std::vector<std::string> bodies = malformedBodies();
+    size_t sent = 0;
+    for (const Sender& sender : senders)
+        for (const std::string& path : paths)
+            for (size_t b = 0; b < bodies.size(); ++b) {
+                httplib::Client client("127.0.0.1", port());
+                httplib::Headers headers;
+                if (!sender.cookie.empty()) headers.emplace("Cookie", "VBISESSAO=" + sender.cookie);
+                if (!sender.csrf.empty()) headers.emplace("X-CSRF-Token", sender.csrf);
+                const std::string& contentType = contentTypes[(b + sent) % contentTypes.size()];
+                const httplib::Result r = client.Post(path, headers, bodies[b], contentType);
+                ++sent;
+                ASSERT_TRUE(r) << sender.name << " " << path << " body " << b << ": no answer";
+                EXPECT_GE(r->status, 200) << sender.name << " " << path << " body " << b;
+                // The phone app's protocol answers every failed command 500 "{false}"; nothing else may be a 5xx.
+                const bool phoneRefusal = phoneCommand(path) && r->status == 500 && r->body == "{false}";
+                EXPECT_TRUE(r->status < 500 || phoneRefusal)
+                    << sender.name << " " << path << " body " << b << " (" << contentType << "): " << r->status << "\n" << r->body;
+            }
+    ASSERT_TRUE(server_->running());
+
+    // The bodies that brought the process down or answered 500 get their 4xx, and the body
+    // of a request without a session is never read.
+    struct Case {
+        Sender sender;
+        std::string path;
+        std::string body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {senders[2], "/s/" + principal + "/menuClick", "{\"fields\":" + nested(150000) + "}", 400},
+        {senders[0], "/s/" + principal + "/menuClick", "{\"fields\":" + nested(150000) + "}", 401},
+        {senders[3], "/s/" + principal + "/menuClick", "{\"params\":" + nested(150000) + "}", 403},
+        {senders[4], "/s/" + telaPerdida + "/btnLoginClick", "{\"params\":{\"a\":" + nested(150000) + "}}", 400},
+        {senders[2], "/s/" + principal + "/menuClick", R"({"params":{"opcao":{"a":{"b":1}}}})", 400},
+        {senders[2], "/bye", R"({"csrf":1,"page":2})", 403},
+        {senders[2], "/bye", R"({"csrf":null,"page":[]})", 400},
+        {senders[2], "/bye", R"({"csrf":[[1]]})", 400},
+        {senders[2], "/open", R"({"form":{"x":1}})", 400},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client("127.0.0.1", port());
+        httplib::Headers headers;
+        if (!c.sender.cookie.empty()) headers.emplace("Cookie", "VBISESSAO=" + c.sender.cookie);
+        if (!c.sender.csrf.empty()) headers.emplace("X-CSRF-Token", c.sender.csrf);
+        const httplib::Result r = client.Post(c.path, headers, c.body, "application/json");
+        ASSERT_TRUE(r) << c.sender.name << " " << c.path;
+        EXPECT_EQ(r->status, c.status) << c.sender.name << " " << c.path << " " << c.body.substr(0, 40) << "\n" << r->body;
+    }
+
+    // Both sessions still work.
+    EXPECT_EQ(logado.event(principal, "menuClick", {}, {{"opcao", "-1"}}).status, 403);
+    EXPECT_EQ(visitante.login("ana", "ana123").status, 200);
 }
 
 TEST_F(HttpHardening, EveryAnswerCarriesTheSecurityHeaders) {
