@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <spdlog/spdlog.h>
 
 #include "base/metrics.hpp"
 #include "base/text.hpp"
@@ -10,6 +11,12 @@
 
 namespace vbi::db {
 namespace {
+
+// A connection failure reaches users as one plain sentence; its real text is logged here, once.
+[[noreturn]] void throwUnavailable(std::string_view message, std::string sqlstate) {
+    spdlog::error("banco de dados indisponível: {}", message);
+    throw DbError(kBancoIndisponivel, std::move(sqlstate));
+}
 
 // The server's own words: the primary message, then its detail when it has one.
 [[noreturn]] void throwFrom(PGresult* result, PGconn* conn) {
@@ -23,6 +30,7 @@ namespace {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlstate = state ? state : (PQstatus(conn) == CONNECTION_OK ? "XX000" : "08006");
     if (result) PQclear(result);
+    if (dialect::isConnectionFailure(sqlstate)) throwUnavailable(aparado(message), sqlstate);
     if (dialect::isStatementTimeout(sqlstate)) {
         static metrics::Counter& timeouts =
             metrics::counter("vbi_db_statement_timeouts_total", "Statements cancelled by their time limit");
@@ -36,11 +44,10 @@ namespace {
 Connection::Connection(const ConnectionSettings& settings) {
     conn_ = PQconnectdb(toConninfo(settings).c_str());
     if (PQstatus(conn_) != CONNECTION_OK) {
-        std::string message = PQerrorMessage(conn_);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
+        const std::string message = PQerrorMessage(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw DbError(message, "08001");
+        throwUnavailable(aparado(message), "08001");
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     for (const std::string& statement : dialect::sessionSetup()) execute(statement);

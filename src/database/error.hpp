@@ -5,6 +5,11 @@
 
 namespace vbi::db {
 
+// What a database that cannot be reached says to users, on every screen and
+// after every screen's own prefix: the client library's text names the
+// server's socket or host, the operator's business, and goes to the log.
+inline constexpr const char* kBancoIndisponivel = "Banco de dados indisponível. Tente novamente em instantes.";
+
 class DbError : public std::runtime_error {
 public:
     // `primary`: the server's primary message when `message` adds its detail;

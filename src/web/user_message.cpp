@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "database/dialect.hpp"
-#include "database/error.hpp"
 
 namespace vbi::web {
 
@@ -14,7 +13,8 @@ bool databaseUnavailable(const std::exception& e) {
 
 std::string userMessage(const std::exception& e) {
     if (!databaseUnavailable(e)) return e.what();
-    spdlog::error("banco de dados indisponível: {}", e.what());
+    // Connections log their own failures; what else reports one (the listener) is logged here.
+    if (std::string_view(e.what()) != kDatabaseUnavailable) spdlog::error("banco de dados indisponível: {}", e.what());
     return kDatabaseUnavailable;
 }
 

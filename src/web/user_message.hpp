@@ -1,14 +1,16 @@
 #pragma once
 // What the user reads when a gesture ends in an exception. A database that
-// cannot be reached is told in one plain sentence, the same for every screen:
-// the client library's own text names the server's socket or host, which is
-// the operator's business, so it goes to the operational log instead.
+// cannot be reached is told in one plain sentence, the same for every screen
+// (db::kBancoIndisponivel): the client library's own text names the server's
+// socket or host, which is the operator's business, so it goes to the log.
 #include <exception>
 #include <string>
 
+#include "database/error.hpp"
+
 namespace vbi::web {
 
-inline constexpr const char* kDatabaseUnavailable = "Banco de dados indisponível. Tente novamente em instantes.";
+inline constexpr const char* kDatabaseUnavailable = db::kBancoIndisponivel;
 
 // True when the exception says the database could not be reached or went away.
 bool databaseUnavailable(const std::exception& e);

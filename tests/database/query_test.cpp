@@ -161,6 +161,8 @@ TEST(DatabaseUnreachable, FailsWithConnectionErrorAndRecoversWhenReachable) {
         FAIL();
     } catch (const DbError& e) {
         EXPECT_EQ(e.sqlstate(), "08001");
+        // Screens put their own prefix before the message: the socket path must not be in it.
+        EXPECT_STREQ(e.what(), kBancoIndisponivel);
     }
     test::TestDatabase good("unreachable");
     ConnectionSettings bad = good.settings();
