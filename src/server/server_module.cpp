@@ -73,7 +73,7 @@ void ServerModule::configureHttp() {
     httplib::Server& http = *http_;
     const int workers = config_.workerThreads;
     http.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
-    http.set_read_timeout(static_cast<time_t>(inteiroPositivo(config_, "TempoLimiteLeitura", kReadTimeoutSeconds)), 0);
+    http.set_read_timeout(static_cast<time_t>(configuracaoPositiva(config_, "TempoLimiteLeitura", kReadTimeoutSeconds)), 0);
     http.set_write_timeout(0, kRequestTimeoutMs * 1000);
     http.set_keep_alive_max_count(kRequestsPerConnection);
     // Headers and body leave in separate writes: without this, a client that

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
@@ -21,21 +20,13 @@ constexpr long long kTamanhoMaximoRequisicaoMb = 4;
 
 }  // namespace
 
-long long inteiroPositivo(const ServerConfig& config, const std::string& key, long long fallback) {
-    const std::string text = config.setting(key);
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool valid = !text.empty() && ec == std::errc() && end == text.data() + text.size() && value > 0;
-    return valid ? value : fallback;
-}
-
 web::SessionLimits limitesSessao(const ServerConfig& config) {
     const web::SessionLimits padrao;
-    const std::chrono::milliseconds logado(inteiroPositivo(config, "TempoSessao", padrao.timeout.count()));
-    const std::chrono::milliseconds anonimo(inteiroPositivo(config, "TempoSessaoAnonima", padrao.anonymousTimeout.count()));
+    const std::chrono::milliseconds logado(configuracaoPositiva(config, "TempoSessao", padrao.timeout.count()));
+    const std::chrono::milliseconds anonimo(configuracaoPositiva(config, "TempoSessaoAnonima", padrao.anonymousTimeout.count()));
     // A session not logged in never outlives a logged-in one.
     return {logado, std::min(anonimo, logado),
-            static_cast<size_t>(inteiroPositivo(config, "MaximoSessoesAnonimas", static_cast<long long>(padrao.maxAnonymous)))};
+            static_cast<size_t>(configuracaoPositiva(config, "MaximoSessoesAnonimas", static_cast<long long>(padrao.maxAnonymous)))};
 }
 
 std::string origensIncorporacao(const ServerConfig& config) {
@@ -72,14 +63,14 @@ std::string identificacaoProcesso(const ServerConfig& config) {
 }
 
 WebFront::WebFront(httplib::Server& http, db::Database& database, const ServerConfig& config)
-    : limits_(static_cast<size_t>(inteiroPositivo(config, "TamanhoMaximoRequisicao", kTamanhoMaximoRequisicaoMb)) *
+    : limits_(static_cast<size_t>(configuracaoPositiva(config, "TamanhoMaximoRequisicao", kTamanhoMaximoRequisicaoMb)) *
               web::RequestLimits::kMegabyte),
       application_(std::make_unique<web::WebApplication>(
           web::Services{database, config, sessionModule_},
           web::WebApplication::Settings{limitesSessao(config), config.filesFolder, proxiesConfiaveis(config),
                                         origensIncorporacao(config), nomeProcesso(config),
                                         static_cast<int>(std::min<long long>(
-                                            inteiroPositivo(config, "RequisicoesEsperandoSessao", web::WebApplication::kWaitingPerSession),
+                                            configuracaoPositiva(config, "RequisicoesEsperandoSessao", web::WebApplication::kWaitingPerSession),
                                             ServerConfig::kMaxWorkerThreads))})),
       registry_(database, config.logFolder(),
                 {[this](const std::string& sessaoId) { return application_->terminate(sessaoId); },

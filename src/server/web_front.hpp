@@ -8,6 +8,7 @@
 #include "database/database.hpp"
 #include "server/comandos_celular.hpp"
 #include "base/config.hpp"
+#include "common/positive_setting.hpp"
 #include "server/controle_sessao.hpp"
 #include "server/main_module.hpp"
 #include "server/painel.hpp"
@@ -36,9 +37,6 @@ private:
     PainelControle painel_;
 };
 
-// A whole number above zero of CONFIG.INI, or the fallback when the key is
-// absent or not one.
-long long inteiroPositivo(const ServerConfig& config, const std::string& key, long long fallback);
 // The web sessions' time-outs and the number of sessions not logged in:
 // "TempoSessao" (ms, default 2000000), "TempoSessaoAnonima" (ms, default
 // 300000) and "MaximoSessoesAnonimas" (default 2000).

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 
+#include "common/positive_setting.hpp"
 #include "common/secret_compare.hpp"
 #include "database/error.hpp"
 #include "web/browser_libraries.hpp"
@@ -43,13 +44,8 @@ Screen* pageScreenOf(const Session& session) {
     return found;
 }
 
-int positiveSetting(const ServerConfig& config, const std::string& key, int fallback) {
-    try {
-        const int value = std::stoi(config.setting(key, std::to_string(fallback)));
-        return value > 0 ? value : fallback;
-    } catch (const std::exception&) {
-        return fallback;
-    }
+int positiveInt(const ServerConfig& config, const std::string& key, int fallback) {
+    return static_cast<int>(std::min<long long>(configuracaoPositiva(config, key, fallback), std::numeric_limits<int>::max()));
 }
 
 void answerJson(httplib::Response& res, int status, const Commands& commands) {
@@ -77,9 +73,9 @@ WebApplication::WebApplication(Services services, Settings settings)
       assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)),
       // Background threads: half the connection pool, so that the requests of
       // the users always find connections while dashboards load.
-      segundoPlano_(services, positiveSetting(services.config, "ConsultasSimultaneasSessao", TrabalhosSegundoPlano::kPorSessaoPadrao),
-                    positiveSetting(services.config, "TrabalhosFilaSessao", TrabalhosSegundoPlano::kFilaPorSessaoPadrao),
-                    positiveSetting(services.config, "ThreadsSegundoPlano", std::max(2, services.config.poolSize / 2))) {
+      segundoPlano_(services, positiveInt(services.config, "ConsultasSimultaneasSessao", TrabalhosSegundoPlano::kPorSessaoPadrao),
+                    positiveInt(services.config, "TrabalhosFilaSessao", TrabalhosSegundoPlano::kFilaPorSessaoPadrao),
+                    positiveInt(services.config, "ThreadsSegundoPlano", std::max(2, services.config.poolSize / 2))) {
     services_.segundoPlano = &segundoPlano_;
 }
 
