@@ -4,6 +4,7 @@
 
 #include "common/parameters.hpp"
 #include "database/error.hpp"
+#include "database/lock_wait.hpp"
 #include "database/query.hpp"
 #include "web/errors.hpp"
 
@@ -24,6 +25,7 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
     Gravacao resultado;
     try {
         db.transaction([&](db::Executor& tx) {
+            db::limitaEsperaTrava(tx);
             if (novo.padrao) {
                 // The user's row is the lock: two defaults saved at once by one user
                 // run one after the other, and the second one sees the first.
@@ -58,6 +60,8 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
             resultado.gravado = true;
         });
     } catch (const db::DbError& e) {
+        if (db::esperaTravaEsgotada(e))
+            throw web::UserError("Outra gravação de filtros deste usuário está em andamento. Tente novamente em instantes.");
         throw web::UserError(std::string("Erro ao salvar filtro do usuario: '") + e.what() + "'");
     }
     return resultado;
