@@ -60,10 +60,14 @@ ConfigLoad carregaConfiguracao(const std::filesystem::path& configFile, const st
         c.port = *port;
         c.database = {c.setting("EnderecoServidor"), c.setting("Usuario"), c.setting("Senha")};
         c.senhaCriptografada = c.setting("Senha_Criptografada");
+        // Analysts' statements connect to the same database, as their own login when one is given.
+        if (const std::string usuario = c.setting("UsuarioConsultas"); !usuario.empty())
+            c.analysts.login = db::ConnectionSettings{c.database.address, usuario, c.setting("SenhaConsultas")};
     }
     if (!failure.empty()) load.error = "Falha ao abrir Arquivo de Configuração! '" + failure + "'";
 
     c.poolSize = boundedInt(c.values, "CONEXOESBANCO", c.poolSize, 500);
+    c.analysts.size = boundedInt(c.values, "CONEXOESCONSULTAS", c.analysts.size, 500);
     c.workerThreads = boundedInt(c.values, "THREADSHTTP", c.workerThreads, ServerConfig::kMaxWorkerThreads);
     c.listenAddress = c.setting("EnderecoEscuta", c.listenAddress);
     return load;

@@ -23,6 +23,7 @@ struct ServerConfig {
     db::ConnectionSettings database;             // "EnderecoServidor", "Usuario", "Senha"
     std::string senhaCriptografada;              // "Senha_Criptografada": "S" means enciphered
     int poolSize = 20;                           // "ConexoesBanco"
+    db::AnalystPoolSettings analysts;            // "UsuarioConsultas", "SenhaConsultas", "ConexoesConsultas"
     int workerThreads = kDefaultWorkerThreads;   // "ThreadsHTTP", at most 600
     std::string listenAddress = "0.0.0.0";       // "EnderecoEscuta"
 

@@ -5,25 +5,24 @@
 #include "common/parameters.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
+#include "database/lock_wait.hpp"
 #include "database/query.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::dashboard {
 namespace {
 
-constexpr int kEsperaPadrao = 10;  // seconds another save of the same default may hold it
-
 // Two defaults of one user and dashboard saved at once, in any server process,
 // run one after the other, and the second one sees the first. A lock on a key
-// of their own: the company's user table may be read-only to this login, or a view.
+// of their own: the company's user table may be read-only to this login, or a
+// view. Its wait is bounded by the transaction's (limitaEsperaTrava).
 void travaPadrao(db::Executor& tx, const NovoConjunto& novo) {
-    tx.execute(db::dialect::lockTimeout(kEsperaPadrao));
     db::Query trava(db::dialect::keyLockStatement());
     trava.text("CHAVE", "FILTRO_USUARIO PADRAO " + novo.usuario + " " + novo.idDashboard);
     try {
         tx.open(trava);
     } catch (const db::DbError& e) {
-        if (!db::dialect::isLockTimeout(e.sqlstate())) throw;
+        if (!db::esperaTravaEsgotada(e)) throw;
         throw web::UserError("Outro filtro padrão desta dashboard está sendo salvo. Tente novamente em instantes.");
     }
 }
@@ -45,6 +44,7 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
     Gravacao resultado;
     try {
         db.transaction([&](db::Executor& tx) {
+            db::limitaEsperaTrava(tx);
             if (novo.padrao) {
                 travaPadrao(tx, novo);
                 db::Query padrao("SELECT FU.DESCRICAO FROM FILTRO_USUARIO FU WHERE FU.SEQ_PLA_USUARIO = :USUARIO "
@@ -75,6 +75,8 @@ Gravacao gravaConjunto(db::Database& db, const NovoConjunto& novo) {
             resultado.gravado = true;
         });
     } catch (const db::DbError& e) {
+        if (db::esperaTravaEsgotada(e))
+            throw web::UserError("Outra gravação de filtros deste usuário está em andamento. Tente novamente em instantes.");
         throw web::UserError(std::string("Erro ao salvar filtro do usuario: '") + e.what() + "'");
     }
     return resultado;

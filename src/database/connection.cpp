@@ -50,7 +50,16 @@ Connection::Connection(const ConnectionSettings& settings) {
         throwUnavailable(aparado(message), "08001");
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    setUpSession();
+}
+
+void Connection::setUpSession() {
     for (const std::string& statement : dialect::sessionSetup()) execute(statement);
+}
+
+void Connection::reset() {
+    execute(dialect::discardSession());
+    setUpSession();
 }
 
 Connection::~Connection() {

@@ -23,12 +23,20 @@ public:
     // is read first), or while a transaction is left open; such a connection
     // is thrown away. Reads only what has already arrived: it never waits.
     bool healthy();
+    // Back to the state of a freshly opened connection: every setting, lock,
+    // prepared statement, cursor and temporary object of the session is
+    // dropped (DISCARD ALL) and the session setup runs again. The settings of
+    // the connection string (client encoding, application name) are the
+    // session's defaults, so they survive. Only outside a transaction.
+    void reset();
     pg_conn* raw() { return conn_; }  // for benchmarks comparing against the bare client
 
 protected:
     ResultSet runQuery(const Query& query) override;
 
 private:
+    void setUpSession();
+
     pg_conn* conn_ = nullptr;
 };
 

@@ -10,8 +10,16 @@ Lease::~Lease() {
     if (owner_) owner_->giveBack(std::move(conn_));
 }
 
-Database::Database(ConnectionSettings settings, int poolSize)
-    : settings_(std::move(settings)), poolSize_(poolSize > 0 ? poolSize : kDefaultPoolSize) {}
+Database::Database(ConnectionSettings settings, int poolSize, AnalystPoolSettings analysts)
+    : settings_(std::move(settings)), poolSize_(poolSize > 0 ? poolSize : kDefaultPoolSize) {
+    analysts_.reset(new Database(ForAnalysts{}, analysts.login.value_or(settings_),
+                                 analysts.size > 0 ? analysts.size : AnalystPoolSettings::kDefaultSize));
+}
+
+Database::Database(ForAnalysts, ConnectionSettings settings, int poolSize)
+    : settings_(std::move(settings)), poolSize_(poolSize), resetOnReturn_(true) {}
+
+Database::~Database() = default;
 
 Lease Database::lease() {
     std::unique_ptr<Connection> idle;
@@ -38,6 +46,8 @@ Lease Database::lease() {
     }
 }
 
+Lease Database::leaseForAnalyst() { return analysts_ ? analysts_->lease() : lease(); }
+
 int Database::leasedCount() {
     std::lock_guard lock(mutex_);
     return leased_;
@@ -50,6 +60,13 @@ int Database::waitingCount() {
 
 void Database::giveBack(std::unique_ptr<Connection> conn) {
     if (conn && !conn->healthy()) conn.reset();
+    if (conn && resetOnReturn_) {
+        try {
+            conn->reset();
+        } catch (const DbError&) {
+            conn.reset();  // a connection that cannot be cleaned is not kept
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         --leased_;

@@ -4,6 +4,12 @@
 // routine; nobody holds a database backend while idle. Connections are opened
 // on demand, so the pool recovers by itself once an unreachable database comes
 // back.
+//
+// Analysts' statements (read_only_run.hpp) are code the server did not write:
+// they run on a second pool of their own, under a login of their own when the
+// installation has one, and each of its connections is reset before it serves
+// again, so that no lock, setting or temporary object an analyst left behind
+// reaches the next statement.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -37,12 +43,18 @@ public:
     static constexpr int kDefaultPoolSize = 20;
     static constexpr int kLeaseWaitSeconds = 30;
 
-    Database(ConnectionSettings settings, int poolSize = kDefaultPoolSize);
+    Database(ConnectionSettings settings, int poolSize = kDefaultPoolSize, AnalystPoolSettings analysts = {});
+    ~Database() override;
 
     // Waits for a free connection when all are leased; throws DbError when
     // none can be opened. An idle connection that the server closed is found
     // closed here, before anything is sent on it, and replaced by a new one.
     Lease lease();
+    // The one way to a connection for an analyst's statement: from the
+    // analysts' pool, reset when given back.
+    Lease leaseForAnalyst();
+    // The analysts' pool itself (its settings and counts).
+    Database& analysts() { return analysts_ ? *analysts_ : *this; }
 
     // Runs `work` inside BEGIN/COMMIT on one connection; any exception rolls
     // back and is passed on.
@@ -64,6 +76,9 @@ protected:
 
 private:
     friend class Lease;
+    struct ForAnalysts {};
+    Database(ForAnalysts, ConnectionSettings settings, int poolSize);
+
     // Pool bookkeeping only runs under the mutex; health checks, opening and
     // closing connections run outside it.
     void giveBack(std::unique_ptr<Connection> conn);
@@ -75,6 +90,8 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
     int leased_ = 0;
     int waiting_ = 0;
+    bool resetOnReturn_ = false;          // the analysts' pool
+    std::unique_ptr<Database> analysts_;  // none in the analysts' pool itself
 };
 
 }  // namespace vbi::db

@@ -22,6 +22,8 @@ const std::vector<std::string>& sessionSetup() {
     return statements;
 }
 
+std::string discardSession() { return "DISCARD ALL"; }
+
 std::string nextIdQuery() { return "SELECT nextval('SEQUENCIA_ID') AS ID"; }
 
 std::string limitRows(std::string_view sql, int rows) {
@@ -34,9 +36,9 @@ std::string beginReadOnly() { return "BEGIN TRANSACTION READ ONLY"; }
 
 std::string statementTimeout(int seconds) { return fmt::format("SET LOCAL statement_timeout = {}", seconds * 1000); }
 
-bool isStatementTimeout(std::string_view sqlstate) { return sqlstate == "57014"; }
+std::string lockTimeout(int seconds) { return fmt::format("SET LOCAL lock_timeout = {}", seconds * 1000); }
 
-std::string lockTimeout(int seconds) { return fmt::format("SET LOCAL lock_timeout = '{}s'", seconds); }
+bool isStatementTimeout(std::string_view sqlstate) { return sqlstate == "57014"; }
 
 bool isLockTimeout(std::string_view sqlstate) { return sqlstate == "55P03"; }
 

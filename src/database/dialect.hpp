@@ -10,6 +10,10 @@ namespace vbi::db::dialect {
 
 // Statements run on every new connection.
 const std::vector<std::string>& sessionSetup();
+// Drops everything a session set or holds (settings, session-level locks,
+// prepared statements, temporary objects), as on a new connection; run
+// outside a transaction, followed by sessionSetup.
+std::string discardSession();
 
 // Statement that draws the next ID, answering one row with the column ID.
 std::string nextIdQuery();
@@ -24,12 +28,13 @@ std::string keyLockStatement();
 std::string beginReadOnly();
 // Ends statements of the current transaction that run longer than that.
 std::string statementTimeout(int seconds);
+// Statements of the current transaction that wait longer than that for a lock
+// fail instead of waiting on.
+std::string lockTimeout(int seconds);
+// True when the SQLSTATE says a lock was not granted within its wait.
+bool isLockTimeout(std::string_view sqlstate);
 // True when the SQLSTATE says a statement ran out of its time.
 bool isStatementTimeout(std::string_view sqlstate);
-// Makes a wait for a lock in the current transaction fail after that long.
-std::string lockTimeout(int seconds);
-// True when the SQLSTATE says a lock was not obtained in time.
-bool isLockTimeout(std::string_view sqlstate);
 // True when the SQLSTATE says the object to create or add already exists.
 bool isAlreadyExists(std::string_view sqlstate);
 // True when a statement failed because the type of an untyped parameter could

@@ -30,7 +30,7 @@ ResultSet emTransacaoSomenteLeitura(Connection& conn, const BoundStatement& stat
 }  // namespace
 
 ResultSet executaSomenteLeitura(Database& db, const Query& query, int segundos) {
-    Lease conn = db.lease();
+    Lease conn = db.leaseForAnalyst();
     try {
         try {
             return emTransacaoSomenteLeitura(*conn, query.bind(), segundos);

@@ -11,6 +11,7 @@
 #include "database/cluster_lock.hpp"
 #include "database/dialect.hpp"
 #include "database/error.hpp"
+#include "database/lock_wait.hpp"
 
 namespace vbi {
 namespace {
@@ -61,11 +62,19 @@ void ControleSessao::registraSessao(const web::Session& session) {
     std::string sessaoAntiga;
     // One login of a user at a time, in every process: two at the same moment
     // would each find only itself open and both stay open.
-    db_.transaction([&](db::Executor& tx) {
-        db::Query trava(db::dialect::keyLockStatement());
-        tx.open(trava.text("CHAVE", "VeltrimaxBI.login." + v.UsuarioLogado));
-        sessaoAntiga = registraLinha(tx, session);
-    });
+    try {
+        db_.transaction([&](db::Executor& tx) {
+            db::limitaEsperaTrava(tx);
+            db::Query trava(db::dialect::keyLockStatement());
+            tx.open(trava.text("CHAVE", "VeltrimaxBI.login." + v.UsuarioLogado));
+            sessaoAntiga = registraLinha(tx, session);
+        });
+    } catch (const db::DbError& e) {
+        if (!db::esperaTravaEsgotada(e)) throw;
+        throw db::DbError("Sessão do usuário " + v.UsuarioLogado + " não registrada: outro acesso do mesmo usuário "
+                              "ocupou o registro por mais de " + std::to_string(db::kEsperaTravaSegundos) + " s",
+                          e.sqlstate());
+    }
     if (!sessaoAntiga.empty()) derrubaSessao(sessaoAntiga);
 }
 

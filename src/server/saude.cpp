@@ -49,6 +49,12 @@ std::string Saude::metricas() {
            metrics::gauge("vbi_db_pool_in_use", "Database connections leased now", db_.leasedCount()) +
            metrics::gauge("vbi_db_pool_waiting", "Callers waiting for a database connection now", db_.waitingCount()) +
            metrics::gauge("vbi_db_pool_size", "Largest number of database connections (ConexoesBanco)", db_.poolSize()) +
+           metrics::gauge("vbi_db_analyst_pool_in_use", "Connections running analysts' statements now",
+                          db_.analysts().leasedCount()) +
+           metrics::gauge("vbi_db_analyst_pool_waiting", "Analysts' statements waiting for a connection now",
+                          db_.analysts().waitingCount()) +
+           metrics::gauge("vbi_db_analyst_pool_size", "Largest number of connections for analysts' statements (ConexoesConsultas)",
+                          db_.analysts().poolSize()) +
            metrics::exposition();
 }
 

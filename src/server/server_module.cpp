@@ -55,7 +55,13 @@ void ServerModule::configure() {
     config_ = std::move(load.config);
     if (!load.fileFound) spdlog::warn("arquivo de configuração não encontrado: {}", options_.configFile.string());
     if (load.error) spdlog::error("{}", *load.error);
-    database_ = std::make_unique<db::Database>(config_.database, config_.poolSize);
+    database_ = std::make_unique<db::Database>(config_.database, config_.poolSize, config_.analysts);
+    if (config_.analysts.login)
+        spdlog::info("consultas dos analistas com o login '{}' ({} conexões)", config_.analysts.login->user,
+                     config_.analysts.size);
+    else
+        spdlog::warn("UsuarioConsultas não definido: as consultas dos analistas usam o login do servidor ({} conexões, "
+                     "reiniciadas após cada consulta)", config_.analysts.size);
 }
 
 void ServerModule::updateSchema() {

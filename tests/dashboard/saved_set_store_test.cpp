@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -163,6 +164,29 @@ TEST_F(SavedSetStore, ADefaultThatWaitedTooLongForAnotherSaysToTryAgain) {
     preso.join();
     EXPECT_TRUE(primeiro.gravado);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM FILTRO_USUARIO WHERE DESCRICAO = 'Atrasado'"), 0);
+}
+
+TEST_F(SavedSetStore, ASaveThatWaitsTooLongForALockGivesUpWithAMessage) {
+    // Whatever the save waits for (another save's lock, a long transaction
+    // over the table), it gives up after a while instead of holding on.
+    const long long antes = conjuntos();
+    db::Database outro(database_->settings(), 1);
+    db::Lease trava = outro.lease();
+    trava->execute("BEGIN");
+    trava->execute("LOCK TABLE FILTRO_USUARIO IN ACCESS EXCLUSIVE MODE");
+    auto salva = std::async(std::launch::async, [&] {
+        return gravaConjunto(database_->db(), {.usuario = "77", .idDashboard = "501", .descricao = "Preso", .padrao = true});
+    });
+    const bool desistiu = salva.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    trava->execute("ROLLBACK");
+    ASSERT_TRUE(desistiu) << "the save still waits for the lock";
+    try {
+        salva.get();
+        ADD_FAILURE() << "stored while the table was locked";
+    } catch (const web::UserError& e) {
+        EXPECT_STREQ(e.what(), "Outra gravação de filtros deste usuário está em andamento. Tente novamente em instantes.");
+    }
+    EXPECT_EQ(conjuntos(), antes);
 }
 
 TEST_F(SavedSetStore, TheSetIsStoredWithItsValuesInOrderOrWithNoneWhenNoFilterIsSet) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "database/cluster_lock.hpp"
+#include "database/read_only_run.hpp"
 #include "notification_fixture.hpp"
 #include "notifications/notification_log.hpp"
 #include "notifications/scheduler.hpp"
@@ -132,6 +133,18 @@ TEST_F(Scheduler, NoTickWhileAnotherProcessHoldsTheNotificationLock) {
     }
     walk("2026-03-02 09:03:00", "2026-03-02 09:04:00");
     EXPECT_EQ(sends(daily), (std::vector<std::string>{"2026-03-02 09:03:00"}));
+}
+
+TEST_F(Scheduler, AnAnalystsQueryThatTookTheNotificationLockDoesNotStopTheNextTick) {
+    const long long daily = notification({{"TIMER_DIARIO", um}});
+    {
+        // Another connection is busy meanwhile, so the one the query ran on is
+        // not the one the tick leases next.
+        db::Lease busy = base.db().lease();
+        db::executaSomenteLeitura(base.db(), db::Query("SELECT pg_advisory_lock(hashtext('VeltrimaxBI.notificacoes')) IS NULL AS N"), 5);
+    }
+    walk("2026-03-02 09:00:00", "2026-03-02 09:00:00");
+    EXPECT_EQ(sends(daily), (std::vector<std::string>{"2026-03-02 09:00:00"}));
 }
 
 }  // namespace

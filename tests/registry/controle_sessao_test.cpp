@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <regex>
@@ -120,6 +121,25 @@ TEST_F(Registry, TheNewRowHoldsTheLoginAndTheOldOneTheDatabasesTime) {
 TEST_F(Registry, TwoLoginsInTheSameSecondStillLetTheNewestWin) {
     for (int i = 0; i < 5; ++i) registro().registraSessao(*sessao("s" + std::to_string(i), "2", "ana"));
     EXPECT_EQ(estado(), (std::vector<std::string>{"s0:0", "s1:0", "s2:0", "s3:0", "s4:1"}));
+}
+
+TEST_F(Registry, ALoginWhoseUserLockIsHeldElsewhereGivesUpWithAMessage) {
+    // Whoever holds the user's login lock (another process's stuck login, an
+    // analyst's stray lock) costs this login its registration, not its worker.
+    db::Database outro(database_->settings(), 1);
+    db::Lease trava = outro.lease();
+    trava->execute("SELECT pg_advisory_lock(hashtextextended('VeltrimaxBI.login.2', 0))");
+    auto login = std::async(std::launch::async, [&] { registro().registraSessao(*sessao("presa", "2", "ana")); });
+    const bool desistiu = login.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    trava->execute("SELECT pg_advisory_unlock_all()");
+    ASSERT_TRUE(desistiu) << "the login still waits for the lock";
+    try {
+        login.get();
+        ADD_FAILURE() << "registered while the lock was held";
+    } catch (const db::DbError& e) {
+        EXPECT_STREQ(e.what(), "Sessão do usuário 2 não registrada: outro acesso do mesmo usuário ocupou o registro por mais de 10 s");
+    }
+    EXPECT_TRUE(estado().empty());
 }
 
 TEST_F(Registry, EndingTheOtherSessionsLeavesExactlyTheCallersOpen) {

@@ -59,5 +59,31 @@ TEST(Configuracao, KeepsTheCipherFlagAsWrittenAndBoundsTheWorkerPool) {
     std::filesystem::remove(file);
 }
 
+TEST(Configuracao, TheAnalystsLoginSharesTheAddressAndIsAbsentUntilNamed) {
+    struct Caso {
+        const char* titulo;
+        const char* chaves;
+        const char* login;  // empty: the server's own
+        int conexoes;
+    };
+    const std::vector<Caso> casos = {
+        {"an existing installation", "", "", 10},
+        {"a login of its own", "UsuarioConsultas=bi_consultas\nSenhaConsultas=s3\nConexoesConsultas=4\n", "bi_consultas", 4},
+        {"a password alone names nobody", "SenhaConsultas=s3\nConexoesConsultas=0\n", "", 10},
+    };
+    const auto file = std::filesystem::temp_directory_path() / ("vbi-config3-" + std::to_string(::getpid()) + ".ini");
+    for (const Caso& c : casos) {
+        std::ofstream(file) << "[CONFIGURACOES]\nPorta=1\nEnderecoServidor=db:5433/bi\nUsuario=bi\nSenha=s1\n" << c.chaves;
+        const db::AnalystPoolSettings analistas = carregaConfiguracao(file, "files").config.analysts;
+        EXPECT_EQ(analistas.size, c.conexoes) << c.titulo;
+        ASSERT_EQ(analistas.login.has_value(), *c.login != 0) << c.titulo;
+        if (!analistas.login) continue;
+        EXPECT_EQ(analistas.login->user, c.login) << c.titulo;
+        EXPECT_EQ(analistas.login->password, "s3") << c.titulo;
+        EXPECT_EQ(analistas.login->address, "db:5433/bi") << c.titulo;
+    }
+    std::filesystem::remove(file);
+}
+
 }  // namespace
 }  // namespace vbi

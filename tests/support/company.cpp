@@ -48,16 +48,21 @@ void preparaUsuariosDemo(TestDatabase& database) {
 
 namespace {
 
-// Through psql, as the run command loads it.
-void carregaArquivoDemo(TestDatabase& database, const std::string& file) {
-    const std::filesystem::path demo = std::filesystem::path(VBI_SOURCE_DIR) / "demo";
+// Through psql, as the run and cluster commands do; `variaveis` are psql's -v NAME=VALUE.
+void rodaArquivoSql(TestDatabase& database, const std::filesystem::path& file,
+                    const std::vector<std::pair<std::string, std::string>>& variaveis = {}) {
     const char* host = std::getenv("VBI_TEST_PGHOST");
     const char* port = std::getenv("VBI_TEST_PGPORT");
     const char* password = std::getenv("VBI_TEST_PGPASSWORD");
     if (!host || !port || !password) throw std::runtime_error("VBI_TEST_PGHOST/PORT/PASSWORD are not set: run the tests through scripts/test");
-    const std::string command = "PGPASSWORD='" + std::string(password) + "' psql -X -q -v ON_ERROR_STOP=1 -h '" + host + "' -p " +
-                                port + " -U postgres -d " + database.name() + " -1 -f '" + (demo / file).string() + "' >/dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("psql could not load demo/" + file);
+    std::string command = "PGPASSWORD='" + std::string(password) + "' psql -X -q -v ON_ERROR_STOP=1 -h '" + host + "' -p " +
+                          port + " -U postgres -d " + database.name() + " -1 -f '" + file.string() + "'";
+    for (const auto& [nome, valor] : variaveis) command += " -v '" + nome + "=" + valor + "'";
+    if (std::system((command + " >/dev/null").c_str()) != 0) throw std::runtime_error("psql could not run " + file.string());
+}
+
+void carregaArquivoDemo(TestDatabase& database, const std::string& file) {
+    rodaArquivoSql(database, std::filesystem::path(VBI_SOURCE_DIR) / "demo" / file);
 }
 
 }  // namespace
@@ -77,6 +82,11 @@ void carregaIndicadoresDemo(TestDatabase& database) { carregaArquivoDemo(databas
 void carregaDashboardsDemo(TestDatabase& database) { carregaArquivoDemo(database, "dashboards.sql"); }
 
 void carregaNotificacoesDemo(TestDatabase& database) { carregaArquivoDemo(database, "notificacoes.sql"); }
+
+void criaLoginConsultas(TestDatabase& database, const std::string& login, const std::string& senha) {
+    rodaArquivoSql(database, std::filesystem::path(VBI_SOURCE_DIR) / "scripts" / "analyst-role.sql",
+                   {{"role", login}, {"password", senha}, {"owner", "postgres"}});
+}
 
 void preparaEmpresa(TestDatabase& database, const std::vector<Usuario>& usuarios) {
     atualizaEsquema(database);

@@ -32,6 +32,9 @@ void carregaIndicadoresDemo(TestDatabase& database);
 void carregaDashboardsDemo(TestDatabase& database);
 // The demo notifications (after the dashboards).
 void carregaNotificacoesDemo(TestDatabase& database);
+// The analysts' login as the run command creates it (scripts/analyst-role.sql),
+// for the tables there are now and those the test's superuser creates later.
+void criaLoginConsultas(TestDatabase& database, const std::string& login, const std::string& senha);
 // Adds rows to USUARIOS.
 void adicionaUsuarios(TestDatabase& database, const std::vector<Usuario>& usuarios);
 

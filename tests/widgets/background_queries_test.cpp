@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database/error.hpp"
+#include "database/read_only_run.hpp"
 #include "server/main_module.hpp"
 #include "support/company.hpp"
 #include "web/background_work.hpp"
@@ -36,11 +38,24 @@ protected:
                  " (4, 'Quebrada', 100, 'SELECT VALOR FROM TABELA_QUE_NAO_EXISTE'),"
                  " (5, 'Vazia', 100, 'SELECT 1 AS VALOR WHERE 1 = 0'),"
                  " (6, 'Longa', 100, 'SELECT 1 AS VALOR FROM pg_sleep(5)'),"
-                 " (7, 'Escreve', 100, 'SELECT nextval(''SEQUENCIA_ID'') AS VALOR')",
+                 " (7, 'Escreve', 100, 'SELECT nextval(''SEQUENCIA_ID'') AS VALOR'),"
+                 " (8, 'Trava', 100, 'SELECT 1 AS VALOR FROM (SELECT pg_advisory_lock(4242), pg_advisory_lock_shared(4243)) AS T'),"
+                 " (9, 'Oracle', 100, 'SELECT NVL(CAST(NULL AS INTEGER), 7) AS VALOR FROM DUAL WHERE CAST(''31/01/2026'' AS DATE) IS NOT NULL'),"
+                 " (10, 'Encerra', 100, 'SELECT CAST(pg_terminate_backend(pid) AS INTEGER) AS VALOR FROM pg_stat_activity"
+                 "   WHERE application_name = ''vbi-alvo'''),"
+                 " (11, 'SMTP', 100, 'SELECT COUNT(*) AS VALOR FROM PARAMETROS_BI'),"
+                 " (12, 'Sessoes', 100, 'SELECT COUNT(*) AS VALOR FROM SESSION_CONTROL'),"
+                 " (13, 'Celulares', 100, 'SELECT COUNT(*) AS VALOR FROM USER_DEVICE'),"
+                 " (14, 'Usuarios', 100, 'SELECT COUNT(*) AS VALOR FROM USUARIOS'),"
+                 " (15, 'Catalogo', 100, 'SELECT COUNT(*) AS VALOR FROM CADCONSULTA'),"
+                 " (16, 'Nova', 100, 'SELECT COUNT(*) AS VALOR FROM TABELA_NOVA')",
                  "INSERT INTO CADINDICADOR (ID, DESCRICAO, ID_CONSULTA, ID_CATEGORIA, TP_INDICADOR) VALUES"
                  " (40, 'Vendas', 1, 100, 'Card'), (41, 'Vendas de novo', 1, 100, 'Card'), (42, 'Lenta', 2, 100, 'Card'),"
                  " (43, 'Outra lenta', 3, 100, 'Card'), (44, 'Quebrada', 4, 100, 'Card'), (45, 'Vazia', 5, 100, 'Card'),"
-                 " (46, 'Longa', 6, 100, 'Card'), (47, 'Escreve', 7, 100, 'Card')",
+                 " (46, 'Longa', 6, 100, 'Card'), (47, 'Escreve', 7, 100, 'Card'), (48, 'Trava', 8, 100, 'Card'),"
+                 " (49, 'Oracle', 9, 100, 'Card'), (50, 'Encerra', 10, 100, 'Card'), (51, 'SMTP', 11, 100, 'Card'),"
+                 " (52, 'Sessoes', 12, 100, 'Card'), (53, 'Celulares', 13, 100, 'Card'), (54, 'Usuarios', 14, 100, 'Card'),"
+                 " (55, 'Catalogo', 15, 100, 'Card'), (56, 'Nova', 16, 100, 'Card')",
                  "INSERT INTO CONSULTACAMPO (ID, ID_CONSULTA, CAMPO, DESC_CAMPO, TIPO_CAMPO, ID_ORDENACAO)"
                  " SELECT ID + 10, ID, 'VALOR', 'Valor', 'INTEIRO', 10 FROM CADCONSULTA",
                  "INSERT INTO CADINDICADOR_ITENS (ID, ID_INDICADOR, CAMPO, SERIE, AGRUPADOR, ATIVA_FILTRO_TABELA, ID_ORDENACAO)"
@@ -62,7 +77,7 @@ protected:
     web::Commands pede(F&& f) {
         std::lock_guard lock(sessao_->mutex());
         web::Commands resposta;
-        web::Context ctx(*sessao_, {database_->db(), config_, module_, &trabalhos_}, resposta);
+        web::Context ctx(*sessao_, {*banco_, config_, module_, &trabalhos_}, resposta);
         f(ctx);
         return resposta;
     }
@@ -94,7 +109,23 @@ protected:
         return out;
     }
 
+    // The advisory locks held now in the test's database, by connections in that state.
+    static long long travasConsultivas(const char* estadoConexao) {
+        db::Query q("SELECT count(*) AS N FROM pg_locks L JOIN pg_stat_activity A ON A.pid = L.pid"
+                    " WHERE L.locktype = 'advisory' AND A.datname = current_database() AND A.state = :ESTADO");
+        return database_->db().open(q.text("ESTADO", estadoConexao)).row(0)["N"].asInt();
+    }
+    // The texts of the error states the widget got.
+    static std::vector<std::string> errosDe(const nlohmann::json& comandos, const Widget& widget) {
+        std::vector<std::string> textos;
+        for (const nlohmann::json& c : comandos)
+            if (c["cmd"] == "widget" && c["op"] == "estado" && c["data"]["estado"] == "erro" && c["id"] == widget.elementId())
+                textos.push_back(c["data"]["texto"]);
+        return textos;
+    }
+
     static test::TestDatabase* database_;
+    db::Database* banco_ = &database_->db();  // the pools the page's requests use
     ServerConfig config_;
     MainModule module_;
     web::SessionStore store_{web::SessionLimits{}, std::chrono::milliseconds(10000)};
@@ -211,6 +242,72 @@ TEST_F(BackgroundQueries, AFailingQueryShowsItsErrorInItsOwnFramesAndTheOthersLo
         ASSERT_NE(achado, growls.end()) << causa;
         EXPECT_TRUE(achado->starts_with("error Erro ao abrir query do indicador: ")) << *achado;
     }
+}
+
+TEST_F(BackgroundQueries, AQueryThatTakesSessionLocksLeavesNoneOnAnIdleConnection) {
+    const std::vector<Widget*> w = abre({"48"});
+    pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+    chegadas();
+    ASSERT_EQ(w[0]->dados(), "[\"1\"]");
+    EXPECT_EQ(travasConsultivas("idle"), 0) << "a lock taken by the query outlived it on a pooled connection";
+
+    // The connection that ran it serves the next query with the session's own
+    // settings back: orafce's functions on the path, dates read day first.
+    const std::vector<Widget*> depois = abre({"49"});
+    pede([&](web::Context& ctx) { host_->executaEmSegundoPlano(ctx, {depois[0]->query()}); });
+    const nlohmann::json chegou = chegadas();
+    EXPECT_TRUE(errosDe(chegou, *depois[0]).empty()) << chegou.dump();
+    EXPECT_EQ(depois[0]->dados(), "[\"7\"]");
+}
+
+TEST_F(BackgroundQueries, UnderTheAnalystsLoginTheServersConnectionsAndSecretsAreOutOfReach) {
+    const std::string login = database_->name() + "_consultas";
+    test::criaLoginConsultas(*database_, login, "senha-das-consultas");
+    database_->exec("CREATE TABLE TABELA_NOVA (VALOR INTEGER)");  // a company table added after the grants
+    db::ConnectionSettings analistas = database_->settings();
+    analistas.user = login;
+    analistas.password = "senha-das-consultas";
+    db::Database comLogin(database_->settings(), 2, {.login = analistas, .size = 2});
+    banco_ = &comLogin;
+    // A connection of the server's own login, the one an analyst would end.
+    db::Database servidor(database_->settings(), 1);
+    db::Lease alvo = servidor.lease();
+    alvo->execute("SET application_name = 'vbi-alvo'");
+
+    struct Caso {
+        const char* indicador;
+        const char* consulta;
+        bool recusada;
+    };
+    const std::vector<Caso> casos = {
+        {"50", "Encerra", true},   {"51", "SMTP", true},      {"52", "Sessoes", true}, {"53", "Celulares", true},
+        {"54", "Usuarios", false}, {"55", "Catalogo", false}, {"56", "Nova", false},
+    };
+    std::vector<Widget*> w;
+    pede([&](web::Context& ctx) {
+        for (const Caso& c : casos)
+            w.push_back(host_->abreIndicador(ctx, *leIndicador(database_->db(), c.indicador), {.geometria = {}, .movel = false, .semDados = true}));
+        host_->executaTodasEmSegundoPlano(ctx);
+    });
+    const nlohmann::json chegou = chegadas();
+    for (size_t i = 0; i < casos.size(); ++i) {
+        const std::vector<std::string> erros = errosDe(chegou, *w[i]);
+        if (!casos[i].recusada) {
+            EXPECT_TRUE(erros.empty()) << casos[i].consulta << ": " << chegou.dump();
+            continue;
+        }
+        // The database's own words, as the same statement gets them under that login.
+        std::string mensagem;
+        try {
+            db::executaSomenteLeitura(comLogin, w[i]->query()->query(), 5);
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.sqlstate(), "42501") << casos[i].consulta << ": " << e.what();
+            mensagem = e.what();
+        }
+        ASSERT_FALSE(mensagem.empty()) << casos[i].consulta << " ran under the analysts' login";
+        EXPECT_EQ(erros, std::vector<std::string>{"Erro ao abrir query do indicador: " + mensagem}) << casos[i].consulta;
+    }
+    EXPECT_NO_THROW(alvo->execute("SELECT 1")) << "the server's connection was ended";
 }
 
 TEST_F(BackgroundQueries, RunsThatLandAfterTheirHostOrScreenLeftDoNothing) {
