@@ -71,11 +71,14 @@ WebApplication::WebApplication(Services services, Settings settings)
       store_(settings_.sessions, std::min(settings_.sessions.timeout / 4, std::chrono::milliseconds(kCloseGraceMs))),
       files_(settings_.filesFolder),
       assetVersion_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count() / 1000000)),
-      // Background threads: half the connection pool, so that the requests of
-      // the users always find connections while dashboards load.
+      // Background threads: half the connection pool, and two analysts'
+      // connections fewer than their pool holds, so that the requests of the
+      // users (a filter list, a test run) always find connections of both
+      // pools while dashboards load.
       segundoPlano_(services, positiveInt(services.config, "ConsultasSimultaneasSessao", TrabalhosSegundoPlano::kPorSessaoPadrao),
                     positiveInt(services.config, "TrabalhosFilaSessao", TrabalhosSegundoPlano::kFilaPorSessaoPadrao),
-                    positiveInt(services.config, "ThreadsSegundoPlano", std::max(2, services.config.poolSize / 2))) {
+                    positiveInt(services.config, "ThreadsSegundoPlano",
+                                std::max(2, std::min(services.config.poolSize / 2, services.config.analysts.size - 2)))) {
     services_.segundoPlano = &segundoPlano_;
 }
 
