@@ -12,26 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "process_memory.hpp"
 #include "web/download_stream.hpp"
 
 namespace {
 
-constexpr size_t kFileMb = 200;
+using vbi::bench::peakKb;
+using vbi::bench::residentKb;
+using vbi::bench::resetPeak;
 
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-// The kernel's high-water mark of the resident set starts again from now.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+constexpr size_t kFileMb = 200;
 
 void writeFile(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary);

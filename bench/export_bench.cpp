@@ -13,21 +13,12 @@
 #include "dashboard/excel_biff2.hpp"
 #include "dashboard/excel_xlsx.hpp"
 #include "median_rounds.hpp"
+#include "process_memory.hpp"
 #include "support/test_database.hpp"
 
 namespace {
 
 constexpr int kRounds = 5;
-
-long statusKb(const char* campo) {
-    std::ifstream in("/proc/self/status");
-    std::string linha;
-    while (std::getline(in, linha))
-        if (linha.rfind(campo, 0) == 0) return std::stol(linha.substr(std::string(campo).size()));
-    return -1;
-}
-// The kernel's high-water mark of the resident set, from now on.
-void zeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
 
@@ -69,11 +60,11 @@ int main() {
     for (int quantas : {20000, 60000}) {
         linhas = database.db().open(sql + " WHERE ID <= " + std::to_string(quantas) + " ORDER BY ID");
         for (const char* formato : {".xls", ".xlsx"}) {
-            zeraPico();
-            const long antes = statusKb("VmRSS:");
+            bench::resetPeak();
+            const long antes = bench::residentKb();
             if (formato == std::string(".xls")) xls(linhas);
             else xlsx(linhas);
-            std::printf("  %6d rows %-5s +%ld\n", quantas, formato, statusKb("VmHWM:") - antes);
+            std::printf("  %6d rows %-5s +%ld\n", quantas, formato, bench::peakKb() - antes);
         }
     }
     std::filesystem::remove_all(pasta);

@@ -13,21 +13,8 @@
 #include "dashboard/share_panel.hpp"
 #include "server/main_module.hpp"
 #include "support/pictures.hpp"
+#include "process_memory.hpp"
 #include "support/test_database.hpp"
-
-namespace {
-
-long statusKb(const char* campo) {
-    std::ifstream in("/proc/self/status");
-    std::string linha;
-    while (std::getline(in, linha))
-        if (linha.rfind(campo, 0) == 0) return std::stol(linha.substr(std::string(campo).size()));
-    return -1;
-}
-// The kernel's high-water mark of the resident set, from now on.
-void zeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-}  // namespace
 
 int main() {
     using namespace vbi;
@@ -51,12 +38,12 @@ int main() {
     web::Event captura;
     captura.params = {{"pedido", "1"}, {"base64Data", endereco}};
 
-    const long antes = statusKb("VmRSS:");
-    zeraPico();
-    const long picoAntes = statusKb("VmHWM:");
+    const long antes = bench::residentKb();
+    bench::resetPeak();
+    const long picoAntes = bench::peakKb();
     painel.recebeImagem(ctx, dash, captura);
-    const long depois = statusKb("VmRSS:");
-    const long pico = statusKb("VmHWM:");
+    const long depois = bench::residentKb();
+    const long pico = bench::peakKb();
     std::string mensagem;
     for (const nlohmann::json& c : comandos.list())
         if (c["cmd"] == "growl") mensagem = c["text"].get<std::string>();
