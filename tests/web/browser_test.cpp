@@ -349,10 +349,11 @@ TEST_F(Browser, AnalystLaysOutADashboardOnTheCanvasAndFindsItAsLeft) {
     // The failing card kept its place; the dropped chart stands where the browser left it (the script checked).
     std::vector<std::string> guardados;
     for (const db::Row row : database.db().open("SELECT I.DESCRICAO, D.\"LEFT\", D.TOP FROM DASHINDICADOR D, CADINDICADOR I"
-                                                " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID"))
+                                                " WHERE I.ID = D.ID_INDICADOR ORDER BY D.ID")) {
         VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
         guardados.push_back(row["DESCRICAO"].str() + (row["DESCRICAO"].str() == "Indicador quebrado" ? " " + row["LEFT"].str() + " " + row["TOP"].str() : ""));
         VBI_GCC12_RESTRICT_END
+    }
     EXPECT_EQ(guardados, (std::vector<std::string>{"Indicador quebrado 700 20", "Faturamento por produto"}));
 }
 

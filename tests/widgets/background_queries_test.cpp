@@ -187,8 +187,11 @@ TEST_F(BackgroundQueries, MoreQueriesThanTheSessionRunsAtOnceWaitOnThePageAndAll
     host_->aoTerminarExecucoes = [&](web::Context&) { ++terminou; };
     pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
     const nlohmann::json chegou = chegadas();
-    for (const nlohmann::json& c : chegou)
-        if (c["cmd"] == "widget" && c["op"] == "estado") EXPECT_NE(c["data"].value("texto", ""), web::TrabalhosSegundoPlano::kFilaCheia);
+    for (const nlohmann::json& c : chegou) {
+        if (c["cmd"] == "widget" && c["op"] == "estado") {
+            EXPECT_NE(c["data"].value("texto", ""), web::TrabalhosSegundoPlano::kFilaCheia);
+        }
+    }
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(w[i]->query()->aberta()) << w[i]->titulo;
     EXPECT_EQ(widgetsCom(chegou, "estado", "erro").size(), 2u);
     EXPECT_EQ(terminou, 1);
