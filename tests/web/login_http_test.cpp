@@ -6,6 +6,7 @@
 
 #include "base/compiler_warnings.hpp"
 #include "common/cipher.hpp"
+#include "database/error.hpp"
 #include "navigation/menu.hpp"
 #include "support/browser.hpp"
 #include "support/company.hpp"
@@ -407,7 +408,8 @@ TEST(WebSession, ASessionWithoutDatabaseSettingsSaysSo) {
     ASSERT_EQ(commands.size(), 1u) << commands.dump();
     EXPECT_EQ(commands[0].value("text", ""), "Falha ao conectar no banco de dados!");
     EXPECT_FALSE(b.screenOf("TfmLogin").empty());
-    EXPECT_EQ(b.login("ADMIN", "admin").alerts(), std::vector<std::string>{kInvalido});
+    // No database is no wrong password.
+    EXPECT_EQ(b.login("ADMIN", "admin").alerts(), std::vector<std::string>{db::kBancoIndisponivel});
 }
 
 }  // namespace
