@@ -78,7 +78,7 @@ void PainelFiltros::abreOpcoes(web::Context& ctx, ControleFiltro& c) {
     query.text(kUsuario, usuario_);
     db::ResultSet rs;
     try {
-        rs = db::executaSomenteLeitura(ctx.db(), query, tempoLimiteConsulta(ctx.config()));
+        rs = db::executaLeitura(ctx.db(), query, tempoLimiteConsulta(ctx.config()), db::Destino::Leitura);
     } catch (const db::DbError& erro) {
         throw web::UserError(std::string("Erro ao abrir query do filtro: '") + erro.what() + "'");
     }

@@ -59,6 +59,13 @@ bool isConnectionFailure(std::string_view sqlstate) {
     return sqlstate.substr(0, 2) == "08" || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03";
 }
 
+bool isRecoveryConflict(std::string_view sqlstate) {
+    // A read-only transaction meets these only on a standby: serialization
+    // failure (a lock, snapshot, tablespace or buffer-pin conflict), deadlock
+    // with the replay, and the session ended because its database was dropped.
+    return sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "57P04";
+}
+
 std::string renderType(const ColumnType& t) {
     using B = ColumnType::Base;
     switch (t.base) {

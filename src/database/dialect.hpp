@@ -42,6 +42,10 @@ bool isAlreadyExists(std::string_view sqlstate);
 bool isUntypedParameterFailure(std::string_view sqlstate);
 // True when the SQLSTATE says the database could not be reached or went away.
 bool isConnectionFailure(std::string_view sqlstate);
+// True when the SQLSTATE says a standby cancelled a read-only statement (or
+// ended its session) because replaying the primary's changes needed what the
+// statement held or read; the same statement may then succeed elsewhere.
+bool isRecoveryConflict(std::string_view sqlstate);
 
 // Column types in the schema's own terms, rendered for the engine.
 struct ColumnType {

@@ -1,7 +1,10 @@
 #include "database/read_only_run.hpp"
 
+#include <optional>
+
 #include "database/dialect.hpp"
 #include "database/error.hpp"
+#include "database/standbys.hpp"
 
 namespace vbi::db {
 namespace {
@@ -27,24 +30,60 @@ ResultSet emTransacaoSomenteLeitura(Connection& conn, const BoundStatement& stat
     }
 }
 
+ResultSet naConexao(Connection& conn, const Query& query, int segundos, metrics::Counter& enviadas) {
+    enviadas.add();
+    try {
+        return emTransacaoSomenteLeitura(conn, query.bind(), segundos);
+    } catch (const DbError& e) {
+        // As outside a transaction: text parameters whose type the database
+        // could not tell are sent again typed.
+        if (!dialect::isUntypedParameterFailure(e.sqlstate())) throw;
+        enviadas.add();
+        return emTransacaoSomenteLeitura(conn, query.bind(true), segundos);
+    }
+}
+
+metrics::Counter& enviadasAoPrincipal() {
+    static metrics::Counter& contador = leiturasEnviadas("principal");
+    return contador;
+}
+
+// A standby's rows, or nothing when the primary must run the statement.
+std::optional<ResultSet> numaStandby(Standbys& standbys, const Query& query, int segundos) {
+    for (int tentativa = 0; tentativa < standbys.quantidade(); ++tentativa) {
+        Standby* standby = standbys.proxima();
+        if (!standby) return std::nullopt;
+        try {
+            Lease conn = standby->lease();
+            return naConexao(*conn, query, segundos, standby->enviadas());
+        } catch (const DbError& e) {
+            // Read-only and rolled back: whatever did not finish here may run again elsewhere.
+            if (dialect::isRecoveryConflict(e.sqlstate())) return std::nullopt;
+            if (!dialect::isConnectionFailure(e.sqlstate())) throw;
+            standby->marcaIndisponivel();
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-ResultSet executaSomenteLeitura(Database& db, const Query& query, int segundos) {
-    Lease conn = db.leaseForAnalyst();
+ResultSet executaLeitura(Database& db, const Query& query, int segundos, Destino destino) {
     try {
-        try {
-            return emTransacaoSomenteLeitura(*conn, query.bind(), segundos);
-        } catch (const DbError& e) {
-            // As outside a transaction: text parameters whose type the database
-            // could not tell are sent again typed.
-            if (!dialect::isUntypedParameterFailure(e.sqlstate())) throw;
-            return emTransacaoSomenteLeitura(*conn, query.bind(true), segundos);
-        }
+        Standbys* standbys = destino == Destino::Leitura ? Standbys::de(db) : nullptr;
+        if (standbys)
+            if (std::optional<ResultSet> linhas = numaStandby(*standbys, query, segundos)) return std::move(*linhas);
+        Lease conn = db.leaseForAnalyst();
+        return naConexao(*conn, query, segundos, enviadasAoPrincipal());
     } catch (const DbError& e) {
         if (dialect::isStatementTimeout(e.sqlstate()))
             throw DbError("tempo limite de " + std::to_string(segundos) + " s excedido", e.sqlstate());
         throw;
     }
+}
+
+ResultSet executaSomenteLeitura(Database& db, const Query& query, int segundos) {
+    return executaLeitura(db, query, segundos, Destino::Principal);
 }
 
 }  // namespace vbi::db

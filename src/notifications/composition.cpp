@@ -65,7 +65,7 @@ db::ResultSet abreConsultaVinculada(db::Database& db, const VinculoConsulta& vin
     for (const std::string& parametro : consulta.paramNames())
         for (const db::Row filtro : valores)
             if (maiusculas(filtro["MACRO_PARAM"].str()) == parametro) consulta.text(parametro, filtro["VALOR"].str());
-    return db::executaSomenteLeitura(db, consulta, tempoLimite);
+    return db::executaLeitura(db, consulta, tempoLimite, db::Destino::Leitura);
 }
 
 std::string montaListaEmails(db::Database& db, long long idNotificacao, int tempoLimite) {

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/metrics.hpp"
+#include "database/standbys.hpp"
 
 namespace vbi {
 namespace {
@@ -12,6 +13,20 @@ namespace {
 constexpr const char* kTexto = "text/plain; charset=UTF-8";
 // The content type Prometheus asks for.
 constexpr const char* kExposicao = "text/plain; version=0.0.4; charset=UTF-8";
+
+// Whether each standby takes analysts' reads now: one family, one sample per standby.
+std::string standbysEmUso(db::Database& db) {
+    std::string texto;
+    if (db::Standbys* standbys = db::Standbys::de(db))
+        for (const auto& s : standbys->todas()) {
+            const std::string familia =
+                metrics::gauge("vbi_db_standby_in_use", "Standbys taking analysts' reads now (answering, lag under AtrasoMaximoLeitura)",
+                               s->saudavel() ? 1 : 0, {{"destino", s->endereco()}});
+            // Past the first sample, only the sample line (after the HELP and TYPE lines).
+            texto += texto.empty() ? familia : familia.substr(familia.find('\n', familia.find('\n') + 1) + 1);
+        }
+    return texto;
+}
 
 }  // namespace
 
@@ -55,7 +70,7 @@ std::string Saude::metricas() {
                           db_.analysts().waitingCount()) +
            metrics::gauge("vbi_db_analyst_pool_size", "Largest number of connections for analysts' statements (ConexoesConsultas)",
                           db_.analysts().poolSize()) +
-           metrics::exposition();
+           standbysEmUso(db_) + metrics::exposition();
 }
 
 bool Saude::publicaMetricas(const std::string& endereco) {

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <thread>
 
+#include "common/standby_settings.hpp"
 #include "database/error.hpp"
+#include "database/standbys.hpp"
 #include "database/updater.hpp"
 #include "notifications/notification_timer.hpp"
 #include "server/saude.hpp"
@@ -62,6 +64,12 @@ void ServerModule::configure() {
     else
         spdlog::warn("UsuarioConsultas não definido: as consultas dos analistas usam o login do servidor ({} conexões, "
                      "reiniciadas após cada consulta)", config_.analysts.size);
+    if (const std::vector<db::ConnectionSettings> standbys = standbysConfiguradas(config_); !standbys.empty()) {
+        const std::chrono::seconds atraso = atrasoMaximoLeitura(config_);
+        standbys_ = std::make_unique<db::Standbys>(*database_, standbys, config_.analysts.size, atraso);
+        spdlog::info("consultas dos analistas em {} réplica(s) de leitura com até {} s de atraso", standbys.size(),
+                     atraso.count());
+    }
 }
 
 void ServerModule::updateSchema() {
@@ -138,6 +146,10 @@ int ServerModule::run() {
     notificationTimer_->habilita();
     orphanSweep_ = std::make_unique<TarefaPeriodica>(kOrphanSweepInterval, [this] { closeOrphanSessions(); });
     orphanSweep_->inicia();
+    if (standbys_) {
+        standbyChecks_ = std::make_unique<TarefaPeriodica>(db::Standbys::kIntervaloVerificacao, [this] { standbys_->verifica(); });
+        standbyChecks_->inicia();
+    }
     bool listened = http_->bind_to_port(config_.listenAddress, config_.effectivePort());
     if (listened) {
         // cpp-httplib asks for a queue of 5 pending connections; a burst of
@@ -153,6 +165,7 @@ int ServerModule::run() {
     signalWaiter.join();
     notificationTimer_->para();
     orphanSweep_->para();
+    if (standbyChecks_) standbyChecks_->para();
     closeOpenSessions();
     spdlog::info("servidor encerrado");
     return listened ? 0 : 1;

@@ -1,5 +1,6 @@
 #pragma once
-// The one server module of the process: settings, the database pool, the
+// The one server module of the process: settings, the database pool and
+// the standbys that take analysts' reads, the
 // schema update at start-up, the HTTP server, its health and metrics, the
 // sweep of registry rows left open by processes that died, and the closing of
 // this process's registry rows at shutdown.
@@ -11,6 +12,7 @@
 #include "base/config.hpp"
 
 namespace httplib { class Server; }
+namespace vbi::db { class Standbys; }
 namespace vbi::notifications { class TimerNotificacao; }
 
 namespace vbi {
@@ -48,6 +50,8 @@ private:
     StartOptions options_;
     ServerConfig config_;
     std::unique_ptr<db::Database> database_;
+    std::unique_ptr<db::Standbys> standbys_;          // none when CONFIG.INI names no standby
+    std::unique_ptr<TarefaPeriodica> standbyChecks_;  // their health, off the users' requests
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<notifications::TimerNotificacao> notificationTimer_;
     std::unique_ptr<WebFront> web_;

@@ -16,7 +16,7 @@ bool QueryIndicador::temParametro(const std::string& nome) const {
 
 void QueryIndicador::abre(db::Database& db, int segundos) {
     ++execucoes_;
-    instala(db::executaSomenteLeitura(db, query_, segundos));
+    instala(db::executaLeitura(db, query_, segundos, db::Destino::Leitura));
 }
 
 void QueryIndicador::instala(db::ResultSet linhas) {

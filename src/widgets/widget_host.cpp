@@ -220,7 +220,7 @@ bool WidgetHost::envia(web::Context& ctx, QueryIndicador& query) {
         auto resultado = std::make_shared<db::ResultSet>();
         std::string erro;
         try {
-            *resultado = db::executaSomenteLeitura(banco, copia, segundos);
+            *resultado = db::executaLeitura(banco, copia, segundos, db::Destino::Leitura);
         } catch (const std::exception& e) {
             erro = e.what();
             if (erro.empty()) erro = "erro desconhecido";
