@@ -48,36 +48,47 @@ protected:
     static long long noPrincipal() { return chamadas(database_->db().open(kChamadas)); }
     static long long naStandby() { return chamadas(standby_->query(database_->name(), kChamadas)); }
 
+    static std::string metricas() {
+        const httplib::Result r = httplib::Client("127.0.0.1", metricsPort_).Get("/metrics");
+        return r ? r->body : "";
+    }
+    // Analysts' statements the server says it sent to the primary.
+    static long long enviadasAoPrincipal() {
+        const std::string chave = "vbi_db_analyst_statements_total{destino=\"principal\"} ";
+        const std::string texto = metricas();
+        const size_t em = texto.find(chave);
+        return em == std::string::npos ? 0 : std::stoll(texto.substr(em + chave.size()));
+    }
+
     // Waits until the server's checks put the standby in use (or out of it).
     static void esperaStandby(bool emUso) {
         const std::string linha =
             "vbi_db_standby_in_use{destino=\"" + standby_->address(database_->name()) + "\"} " + (emUso ? "1" : "0");
-        httplib::Client metricas("127.0.0.1", metricsPort_);
         const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            const httplib::Result r = metricas.Get("/metrics");
-            if (r && r->body.find(linha) != std::string::npos) return;
+        while (metricas().find(linha) == std::string::npos) {
             ASSERT_LT(std::chrono::steady_clock::now(), prazo) << "never " << linha;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
-    // Ana opens "Vendas"; its queries must be counted where expected, and nowhere else.
+    // Ana opens "Vendas" and both its queries call the function on the node
+    // expected (a backend publishes its counts within 10 s of going idle);
+    // while the standby serves, the server sends nothing to the primary.
     static void abreDashboardLidoNa(bool standby) {
-        const long long principalAntes = noPrincipal();
-        const long long standbyAntes = standby ? naStandby() : 0;
+        const auto lidas = [standby] { return standby ? naStandby() : noPrincipal(); };
+        const long long antes = lidas();
+        const long long principalAntes = enviadasAoPrincipal();
         test::Browser b(server_->port());
         ASSERT_EQ(b.open(std::string("/?usuario=ana&senha=a&iddashboard=") + test::kDashVendas), 200);
         for (const nlohmann::json& comando : b.pageCommands()) ASSERT_NE(comando["cmd"], "alert") << comando.dump();
-        const auto lidas = [&] { return standby ? naStandby() - standbyAntes : noPrincipal() - principalAntes; };
         const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (lidas() == 0) {
+        while (lidas() < antes + 2) {
             ASSERT_LT(std::chrono::steady_clock::now(), prazo) << "the dashboard was not read on the " << (standby ? "standby" : "primary");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        // A backend publishes its counts within a second of finishing: time for a stray read on the primary to show.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (standby) EXPECT_EQ(noPrincipal(), principalAntes) << "a dashboard query ran on the primary";
+        if (standby) {
+            EXPECT_EQ(enviadasAoPrincipal(), principalAntes) << "a dashboard query went to the primary";
+        }
     }
 
     static test::TestDatabase* database_;

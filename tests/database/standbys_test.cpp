@@ -36,7 +36,7 @@ protected:
         for (const std::string& e : lista) out.push_back({e, login.user, login.password});
         return out;
     }
-    // "t" when the read ran on a standby, "f" on the primary.
+    // "true" when the read ran on a standby, "false" on the primary.
     static std::string ondeLeu(Destino destino = Destino::Leitura) {
         return executaLeitura(database_->db(), Query("SELECT pg_is_in_recovery()::text AS EM_STANDBY"), 10, destino)
             .front()["EM_STANDBY"]
@@ -51,34 +51,35 @@ test::TestDatabase* StandbyReads::database_ = nullptr;
 test::TestStandby* StandbyReads::standby_ = nullptr;
 
 TEST_F(StandbyReads, RunOnAStandbyFoundWellAndOnThePrimaryOtherwise) {
-    EXPECT_EQ(ondeLeu(), "f") << "no standby configured";
+    EXPECT_EQ(ondeLeu(), "false") << "no standby configured";
     // An address nobody answers comes first: the checks leave it aside.
     Standbys standbys(database_->db(), enderecos({"127.0.0.1:1/" + database_->name(), standby_->address(database_->name())}), 2,
                       std::chrono::seconds(1));
-    EXPECT_EQ(ondeLeu(), "f") << "before any check";
+    EXPECT_EQ(ondeLeu(), "false") << "before any check";
     standbys.verifica();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ondeLeu(), "t") << "round " << i;
-    EXPECT_EQ(ondeLeu(Destino::Principal), "f");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ondeLeu(), "true") << "round " << i;
+    EXPECT_EQ(ondeLeu(Destino::Principal), "false");
 
     // Replay paused while the primary writes: the standby trails beyond the limit.
     standby_->query("postgres", "SELECT pg_wal_replay_pause()");
     database_->exec("INSERT INTO VENDAS VALUES (30)");
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     standbys.verifica();
-    EXPECT_EQ(ondeLeu(), "f") << "replay paused";
+    EXPECT_EQ(ondeLeu(), "false") << "replay paused";
     standby_->query("postgres", "SELECT pg_wal_replay_resume()");
     standby_->waitForReplay();
     standbys.verifica();
-    EXPECT_EQ(ondeLeu(), "t") << "replay resumed";
+    EXPECT_EQ(ondeLeu(), "true") << "replay resumed";
 
     // Stopped between two checks: the read finds it gone and goes to the primary.
     standby_->stop();
-    EXPECT_EQ(ondeLeu(), "f") << "stopped";
+    EXPECT_EQ(ondeLeu(), "false") << "stopped";
     standbys.verifica();
-    EXPECT_EQ(ondeLeu(), "f") << "stopped, checked";
+    EXPECT_EQ(ondeLeu(), "false") << "stopped, checked";
     standby_->start();
+    standby_->waitForReplay();
     standbys.verifica();
-    EXPECT_EQ(ondeLeu(), "t") << "started again";
+    EXPECT_EQ(ondeLeu(), "true") << "started again";
 }
 
 TEST_F(StandbyReads, AStatementCancelledByReplayRunsAgainOnThePrimary) {
@@ -100,7 +101,7 @@ TEST_F(StandbyReads, AStatementCancelledByReplayRunsAgainOnThePrimary) {
     }
     database_->db().transaction([](Executor& tx) { tx.execute("LOCK TABLE VENDAS IN ACCESS EXCLUSIVE MODE"); });
     // Started on the standby, answered by the primary, and no error reached the caller.
-    EXPECT_EQ(leitura.get().front()["EM_STANDBY"].str(), "f");
+    EXPECT_EQ(leitura.get().front()["EM_STANDBY"].str(), "false");
 }
 
 }  // namespace

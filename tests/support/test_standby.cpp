@@ -84,7 +84,10 @@ void TestStandby::waitForReplay() const {
     const std::string lsn =
         db::Database(TestDatabase::clusterSettings("postgres"), 1).open("SELECT pg_current_wal_lsn()::text AS L").front()["L"].str();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (query("postgres", "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn AS OK").front()["OK"].str() != "t") {
+    // Received too: after a start, the standby streams again before it can tell its lag.
+    const std::string caughtUp = "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'::pg_lsn AND pg_last_wal_receive_lsn() >= '" + lsn +
+                                 "'::pg_lsn AS OK";
+    while (query("postgres", caughtUp).front()["OK"].str() != "t") {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the standby did not catch up");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -27,7 +27,7 @@ public:
 
     void stop();
     void start();
-    // Waits until the standby has replayed everything the primary has written.
+    // Waits until the standby has received and replayed everything the primary has written.
     void waitForReplay() const;
 
 private:
