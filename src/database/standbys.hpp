@@ -3,8 +3,9 @@
 // off the primary. Each has pools of its own: one connection for the health
 // check, and an analysts' pool whose connections are reset when given back,
 // as on the primary. A standby serves while it answers and has replayed the
-// primary's changes up to less than the allowed lag; the check runs on a
-// caller's thread of its own (verifica), never on a user's request.
+// primary's changes up to less than the allowed lag. The owner runs the check
+// (verifica) every few seconds on a thread of its own, never on a user's
+// request.
 #include <atomic>
 #include <chrono>
 #include <memory>
