@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/metrics.hpp"
+#include "database/shared_reads.hpp"
 
 namespace vbi {
 namespace {
@@ -55,6 +56,8 @@ std::string Saude::metricas() {
                           db_.analysts().waitingCount()) +
            metrics::gauge("vbi_db_analyst_pool_size", "Largest number of connections for analysts' statements (ConexoesConsultas)",
                           db_.analysts().poolSize()) +
+           metrics::gauge("vbi_query_cache_bytes", "Memory the result cache's rows take now (bounded by CacheConsultasMB)",
+                          static_cast<double>(db::leiturasDe(db_).bytesEmCache())) +
            metrics::exposition();
 }
 
