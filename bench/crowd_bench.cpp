@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr auto kChegadas = std::chrono::milliseconds(2000);  // the crowd arrive
 
 std::string funcao(int n) { return "conta_crowd_" + std::to_string(n); }
 
+VBI_GCC12_RESTRICT_BEGIN  // a false positive of GCC 12, see base/compiler_warnings.hpp
 void preparaDashboard(test::TestDatabase& database) {
     std::vector<test::Usuario> usuarios;
     for (int i = 0; i <= kSessoes; ++i) usuarios.push_back({std::to_string(i + 1), "U" + std::to_string(i), "senha", "1"});
@@ -59,6 +61,8 @@ void preparaDashboard(test::TestDatabase& database) {
         database.exec(sql);
 }
 
+VBI_GCC12_RESTRICT_END
+
 std::vector<long long> execucoes(test::TestDatabase& database) {
     std::vector<long long> out;
     for (int n = 1; n <= kConsultas; ++n) out.push_back(test::chamadas(database, funcao(n)));
@@ -84,7 +88,8 @@ struct Sessao {
     double abre() {
         const auto inicio = Clock::now();
         const test::Answer aberta = browser.post("/open", {{"form", "fmDashboard"}});
-        tela = aberta.first("openTab").value("screen", "");
+        const nlohmann::json aba = aberta.first("openTab");
+        if (aba.is_object()) tela = aba.value("screen", "");
         if (tela.empty()) throw std::runtime_error("the dashboard did not open: " + aberta.commands.dump());
         espera(aberta);
         return std::chrono::duration<double, std::milli>(Clock::now() - inicio).count();
@@ -120,12 +125,16 @@ std::vector<double> multidao(std::vector<Sessao>& sessoes, const std::function<d
 
 struct Cenario {
     const char* nome;
-    std::string config;  // lines added to CONFIG.INI
+    int segundosCache;   // CacheConsultasSegundos
+    std::string config;  // further lines of CONFIG.INI
 };
 
 std::string porConsulta(const std::vector<long long>& depois, const std::vector<long long>& antes) {
     std::string out;
-    for (size_t i = 0; i < depois.size(); ++i) out += (out.empty() ? "" : " ") + std::to_string(depois[i] - antes[i]);
+    for (size_t i = 0; i < depois.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += std::to_string(depois[i] - antes[i]);
+    }
     return out;
 }
 
@@ -133,19 +142,20 @@ void roda(test::TestDatabase& database, const Cenario& cenario) {
     const db::ConnectionSettings s = database.settings();
     const int port = test::freePort();
     // Every session's long poll holds an HTTP worker while it waits, as a browser's does.
-    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + "ThreadsHTTP=300\n" + cenario.config, port);
+    test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + "ThreadsHTTP=300\nCacheConsultasSegundos=" +
+                                   std::to_string(cenario.segundosCache) + "\n" + cenario.config,
+                               port);
 
     // One session alone, on rows nobody read yet: the time to beat.
-    std::vector<long long> antes = execucoes(database);
     Sessao sozinha(port, kSessoes);
     const double umaSo = sozinha.abre();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto lidasSozinha = Clock::now();
 
     std::vector<Sessao> sessoes;
     for (int i = 0; i < kSessoes; ++i) sessoes.emplace_back(port, i);
-    // Rows read by the lone session may still answer; start the crowd on cold rows.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    antes = execucoes(database);
+    // The crowd starts on rows nobody read yet, not on the lone session's.
+    std::this_thread::sleep_until(lidasSozinha + std::chrono::seconds(cenario.segundosCache + 1));
+    const std::vector<long long> antes = execucoes(database);
     const std::vector<double> abertura = multidao(sessoes, [](Sessao& x) { return x.abre(); });
     const std::vector<long long> aposAbrir = execucoes(database);
     const std::vector<double> refresh = multidao(sessoes, [](Sessao& x) { return x.atualiza("timer"); });
@@ -170,8 +180,8 @@ int main() {
     std::printf("a crowd on one dashboard of %d queries of about 100 ms, over HTTP; the crowd arrives within %.1f s\n", kConsultas,
                 std::chrono::duration<double>(kChegadas).count());
     const std::vector<Cenario> cenarios = {
-        {"cache off (runs on their way still shared)", "CacheConsultasSegundos=0\n"},
-        {"cache on (30 s)", "CacheConsultasSegundos=30\n"},
+        {"cache off (runs on their way still shared)", 0, ""},
+        {"cache on (30 s)", 30, ""},
         // With one standby: EnderecoServidorLeitura naming it, executions read on the primary.
     };
     for (const Cenario& c : cenarios) roda(database, c);

@@ -258,9 +258,10 @@ struct Registro {
     std::map<const Database*, std::unique_ptr<LeiturasCompartilhadas>> porBanco;
 };
 
+// Never destroyed: a database may be freed while the process exits.
 Registro& registro() {
-    static Registro r;
-    return r;
+    static Registro* r = new Registro;
+    return *r;
 }
 
 }  // namespace

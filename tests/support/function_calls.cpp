@@ -10,12 +10,14 @@ namespace vbi::test {
 void criaFuncaoContada(TestDatabase& database, const std::string& nome) {
     database.exec("ALTER DATABASE " + database.name() + " SET track_functions = 'pl'");
     database.exec("CREATE OR REPLACE FUNCTION " + nome +
-                  "(valor integer, segundos float) RETURNS integer LANGUAGE plpgsql AS"
-                  " $$ BEGIN PERFORM pg_sleep(segundos); RETURN valor; END $$");
+                  "(valor numeric, segundos float) RETURNS numeric LANGUAGE plpgsql AS"
+                  " $$ BEGIN PERFORM pg_sleep(segundos); PERFORM pg_stat_force_next_flush(); RETURN valor; END $$");
 }
 
 long long chamadas(TestDatabase& database, const std::string& nome) {
-    // Read until two readings a report interval apart agree.
+    // The function asks its backend to report as soon as it is idle again
+    // (a backend otherwise keeps its counts for up to ten seconds); read until
+    // two readings a report interval apart agree.
     const auto le = [&] {
         db::Query q("SELECT COALESCE(SUM(calls), 0) AS N FROM pg_stat_user_functions WHERE funcname = :NOME");
         return database.db().open(q.text("NOME", nome)).front()["N"].asInt();

@@ -8,11 +8,11 @@
 
 namespace vbi::test {
 
-// Makes `nome(valor integer, segundos float)` in the database: it sleeps
+// Makes `nome(valor numeric, segundos float)` in the database: it sleeps
 // `segundos` and returns `valor`; its calls are counted from now on.
 void criaFuncaoContada(TestDatabase& database, const std::string& nome);
 // The calls of the function so far, once the backends reported them (the
-// statistics reach the database up to a second after a statement ended).
+// statistics reach the database about a second after a statement ended).
 long long chamadas(TestDatabase& database, const std::string& nome);
 
 }  // namespace vbi::test
