@@ -64,6 +64,7 @@ void TfmChartDetail::abreNivel(web::Context& ctx, EstadoFiltros estado, const st
     aba->titulo = alvo->valor("DESCRICAO");
     aba->estado = std::move(estado);
     aba->host = std::make_unique<widgets::WidgetHost>(id());
+    aba->host->usoCache = db::UsoCache::Aceita;
     Aba& nova = *aba;
     nova.host->aplicaFiltrosDaPagina = [&nova](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(nova.estado, query); };
     nova.host->aoClicar = [this, &nova](web::Context& ctx, widgets::Widget& w, const widgets::Clique& clique) {

@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_view.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <spdlog/spdlog.h>
 
 #include "dashboard/dashboard_view_layout.hpp"
@@ -54,7 +55,8 @@ void TfmDashboard::create(web::Context& ctx) {
     titulo_ = ctx.valores().DescDashboardSel;
     host_ = std::make_unique<widgets::WidgetHost>(id());
     host_->aplicaFiltrosDaPagina = [this](web::Context&, widgets::QueryIndicador& query) { PainelFiltros::aplica(estado_, query); };
-    host_->aoTerminarExecucoes = [this](web::Context& ctx) { chama(ctx, "atualizado"); };
+    host_->usoCache = db::UsoCache::Aceita;
+    host_->aoTerminarExecucoes = [this](web::Context& ctx) { avisaAtualizado(ctx); };
     if (!celular_)
         host_->aoClicar = [this](web::Context& ctx, widgets::Widget& widget, const widgets::Clique& clique) {
             detalhaClique(ctx, *this, widget, clique, idDashboard_, painel_.filtroDetalhamento());
@@ -181,9 +183,16 @@ void TfmDashboard::aplicaFiltros() {
     for (const auto& query : host_->queries()) PainelFiltros::aplica(estado_, *query);
 }
 
-void TfmDashboard::atualizaDashboard(web::Context& ctx) {
-    host_->executaTodasEmSegundoPlano(ctx);
-    if (host_->queries().empty()) chama(ctx, "atualizado");  // otherwise once the last query landed
+void TfmDashboard::atualizaDashboard(web::Context& ctx, bool renova) {
+    host_->executaTodasEmSegundoPlano(ctx, renova);
+    if (host_->queries().empty()) avisaAtualizado(ctx);  // otherwise once the last query landed
+}
+
+// "Atualizado às" tells when the least fresh rows shown were read from the
+// database (they may come from the cache), in the browser's own clock format.
+void TfmDashboard::avisaAtualizado(web::Context& ctx) {
+    const auto lidasEm = host_->lidasEm().value_or(std::chrono::system_clock::now());
+    chama(ctx, "atualizado", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(lidasEm.time_since_epoch()).count()));
 }
 
 void TfmDashboard::filtraERecarrega(web::Context& ctx) {
@@ -246,9 +255,10 @@ void TfmDashboard::limparFiltros(web::Context& ctx, const web::Event&) {
     filtraERecarrega(ctx);
 }
 
+// The button always reads again, and what it reads refreshes the cache for everyone.
 void TfmDashboard::atualizar(web::Context& ctx, const web::Event&) {
     if (!erro_.empty()) return;
-    atualizaDashboard(ctx);
+    atualizaDashboard(ctx, true);
 }
 
 void TfmDashboard::timer(web::Context& ctx, const web::Event&) {

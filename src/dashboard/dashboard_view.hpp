@@ -67,8 +67,10 @@ private:
     // The filter state from the panel and the cards, given to every query.
     void aplicaFiltros();
     // Runs each distinct query of the page once, in the background; a query that fails
-    // shows in its own widgets while the others load.
-    void atualizaDashboard(web::Context& ctx);
+    // shows in its own widgets while the others load. Rows read less than the
+    // cache period ago answer, unless `renova` ("Atualizar").
+    void atualizaDashboard(web::Context& ctx, bool renova = false);
+    void avisaAtualizado(web::Context& ctx);
     // "Filtrar", "Limpar filtros", a saved set chosen: apply, refresh, rebuild the strip;
     // a failure is an error growl.
     void filtraERecarrega(web::Context& ctx);

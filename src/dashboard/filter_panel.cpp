@@ -6,8 +6,9 @@
 #include "base/text_case.hpp"
 #include "common/brazilian_format.hpp"
 #include "common/query_time_limit.hpp"
+#include "common/read_cache_settings.hpp"
 #include "database/error.hpp"
-#include "database/read_only_run.hpp"
+#include "database/shared_reads.hpp"
 #include "database/sql_scanner.hpp"
 #include "web/errors.hpp"
 #include "web/script_json.hpp"
@@ -76,12 +77,15 @@ void PainelFiltros::cria(web::Context& ctx, const std::string& idDashboard) {
 void PainelFiltros::abreOpcoes(web::Context& ctx, ControleFiltro& c) {
     db::Query query = c.consulta;
     query.text(kUsuario, usuario_);
-    db::ResultSet rs;
+    std::shared_ptr<const db::ResultSet> lidas;
     try {
-        rs = db::executaLeitura(ctx.db(), query, tempoLimiteConsulta(ctx.config()), db::Destino::Leitura);
+        lidas = db::leiturasDe(ctx.db())
+                    .le(query, tempoLimiteConsulta(ctx.config()), politicaLeitura(ctx.config(), db::UsoCache::Aceita))
+                    .linhas;
     } catch (const db::DbError& erro) {
         throw web::UserError(std::string("Erro ao abrir query do filtro: '") + erro.what() + "'");
     }
+    const db::ResultSet& rs = *lidas;
     const int id = rs.columnIndex("ID");
     const int descricao = rs.columnIndex("DESCRICAO");
     const int valor = rs.columnIndex("VALOR");

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "database/error.hpp"
+#include "database/shared_reads.hpp"
 
 namespace vbi::db {
 
@@ -19,7 +20,8 @@ Database::Database(ConnectionSettings settings, int poolSize, AnalystPoolSetting
 Database::Database(ForAnalysts, ConnectionSettings settings, int poolSize)
     : settings_(std::move(settings)), poolSize_(poolSize), resetOnReturn_(true) {}
 
-Database::~Database() = default;
+// The reads kept for this database must not answer a later one made at the same address.
+Database::~Database() { esqueceLeiturasDe(*this); }
 
 Lease Database::lease() {
     std::unique_ptr<Connection> idle;

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/metrics.hpp"
+#include "database/shared_reads.hpp"
 #include "database/standbys.hpp"
 
 namespace vbi {
@@ -70,7 +71,10 @@ std::string Saude::metricas() {
                           db_.analysts().waitingCount()) +
            metrics::gauge("vbi_db_analyst_pool_size", "Largest number of connections for analysts' statements (ConexoesConsultas)",
                           db_.analysts().poolSize()) +
-           standbysEmUso(db_) + metrics::exposition();
+           standbysEmUso(db_) +
+           metrics::gauge("vbi_query_cache_bytes", "Memory the result cache's rows take now (bounded by CacheConsultasMB)",
+                          static_cast<double>(db::leiturasDe(db_).bytesEmCache())) +
+           metrics::exposition();
 }
 
 bool Saude::publicaMetricas(const std::string& endereco) {

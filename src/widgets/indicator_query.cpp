@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "database/read_only_run.hpp"
+#include "database/error.hpp"
 
 namespace vbi::widgets {
 
@@ -14,25 +14,33 @@ bool QueryIndicador::temParametro(const std::string& nome) const {
     return std::find(nomes.begin(), nomes.end(), nome) != nomes.end();
 }
 
-void QueryIndicador::abre(db::Database& db, int segundos) {
-    ++execucoes_;
-    instala(db::executaLeitura(db, query_, segundos, db::Destino::Leitura));
+void QueryIndicador::abre(db::Database& db, int segundos, const db::PoliticaLeitura& politica) {
+    db::Leitura leitura;
+    try {
+        leitura = db::leiturasDe(db).le(query_, segundos, politica);
+    } catch (const db::DbError&) {
+        contaEnvio();
+        throw;
+    }
+    if (leitura.enviada) contaEnvio();
+    instala(leitura);
 }
 
-void QueryIndicador::instala(db::ResultSet linhas) {
-    linhas_ = std::move(linhas);
+void QueryIndicador::instala(const db::Leitura& leitura) {
+    linhas_ = leitura.linhas;
+    lidaEm_ = leitura.lidaEm;
     aberta_ = true;
     aplicaFormatoCampos(*this);
     criaIndicesOrdenacao(*this);
 }
 
 std::string QueryIndicador::exibido(int linha, int coluna) const {
-    return valorExibido(linhas_.row(linha)[coluna], formato(coluna));
+    return valorExibido(linhas_->row(linha)[coluna], formato(coluna));
 }
 
 void aplicaFormatoCampos(QueryIndicador& query) {
     query.formatos_.clear();
-    for (const db::Column& coluna : query.linhas_.columns()) {
+    for (const db::Column& coluna : query.linhas_->columns()) {
         const auto campo = query.campos_.find(coluna.name);
         query.formatos_.push_back(campo == query.campos_.end() ? FormatoCampo::Nenhum : campo->second);
     }
@@ -40,7 +48,7 @@ void aplicaFormatoCampos(QueryIndicador& query) {
 
 void criaIndicesOrdenacao(QueryIndicador& query) {
     query.ordenacoes_.clear();
-    for (const db::Column& coluna : query.linhas_.columns()) {
+    for (const db::Column& coluna : query.linhas_->columns()) {
         switch (coluna.kind) {
             case db::ColumnKind::Integer:
             case db::ColumnKind::Decimal: query.ordenacoes_.push_back(Ordenacao::Numero); break;

@@ -2,11 +2,13 @@
 // The query that feeds the widgets of a page: one per catalogue query the
 // page shows, shared by every widget on it, so that one run refreshes them
 // all with the same rows.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "database/database.hpp"
+#include "database/shared_reads.hpp"
 #include "widgets/field_formats.hpp"
 
 namespace vbi::widgets {
@@ -30,23 +32,25 @@ public:
     const std::string& sqlOriginal() const { return sqlOriginal_; }
     bool temParametro(const std::string& nome) const;
 
-    // Runs the statement read-only under a time-out, then gives the columns
+    // Reads the rows (db::LeiturasCompartilhadas: from the cache or a run on
+    // its way when `politica` and the moment allow), then gives the columns
     // their display formats and sort orders. Throws db::DbError and keeps the
     // rows it had.
-    void abre(db::Database& db, int segundos);
+    void abre(db::Database& db, int segundos, const db::PoliticaLeitura& politica = {});
     // A copy of the statement with its values, to run where the page is not
-    // locked (it counts as one execution); its rows come back through `instala`.
-    db::Query copia() {
-        ++execucoes_;
-        return query_;
-    }
-    // How many times the statement was sent to the database (by `abre` or as a copy).
+    // locked; its rows come back through `instala`.
+    db::Query copia() const { return query_; }
+    // How many times this query's statement was sent to the database: rows
+    // from the cache or from someone else's run do not count; a failure does.
     int execucoes() const { return execucoes_; }
-    // Rows run from a copy: they replace the query's own, with their columns'
+    void contaEnvio() { ++execucoes_; }
+    // Rows read from a copy: they replace the query's own, with their columns'
     // formats and sort orders.
-    void instala(db::ResultSet linhas);
+    void instala(const db::Leitura& leitura);
     bool aberta() const { return aberta_; }
-    const db::ResultSet& linhas() const { return linhas_; }
+    const db::ResultSet& linhas() const { return *linhas_; }
+    // When the rows shown were read from the database.
+    std::chrono::system_clock::time_point lidaEm() const { return lidaEm_; }
 
     // A value as the widgets show it (the display format of its field).
     std::string exibido(int linha, int coluna) const;
@@ -59,7 +63,8 @@ private:
     std::string sqlOriginal_;
     db::Query query_;
     FormatosConsulta campos_;
-    db::ResultSet linhas_;
+    std::shared_ptr<const db::ResultSet> linhas_ = std::make_shared<const db::ResultSet>();
+    std::chrono::system_clock::time_point lidaEm_;
     bool aberta_ = false;
     int execucoes_ = 0;
     std::vector<FormatoCampo> formatos_;   // by column of the open result

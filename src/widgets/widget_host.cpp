@@ -4,8 +4,8 @@
 
 #include "common/default_parameters.hpp"
 #include "common/query_time_limit.hpp"
+#include "common/read_cache_settings.hpp"
 #include "database/error.hpp"
-#include "database/read_only_run.hpp"
 #include "web/errors.hpp"
 
 namespace vbi::widgets {
@@ -105,7 +105,7 @@ QueryIndicador& WidgetHost::queryDe(web::Context& ctx, const DefinicaoIndicador&
     parametrosIniciais(ctx, *query);
     if (executar) {
         try {
-            query->abre(ctx.db(), tempoLimiteConsulta(ctx.config()));
+            query->abre(ctx.db(), tempoLimiteConsulta(ctx.config()), politica(ctx, false));
         } catch (const db::DbError& erro) {
             throw ErroQueryIndicador(erro.what());
         }
@@ -154,8 +154,20 @@ void WidgetHost::iniciaTodos(web::Context& ctx) {
 }
 
 void WidgetHost::executa(web::Context& ctx, QueryIndicador& query) {
-    query.abre(ctx.db(), tempoLimiteConsulta(ctx.config()));
+    query.abre(ctx.db(), tempoLimiteConsulta(ctx.config()), politica(ctx, false));
     atualiza(ctx, query);
+}
+
+db::PoliticaLeitura WidgetHost::politica(web::Context& ctx, bool renova) const {
+    const db::UsoCache uso = usoCache == db::UsoCache::Nenhum ? usoCache : renova ? db::UsoCache::Renova : usoCache;
+    return politicaLeitura(ctx.config(), uso);
+}
+
+std::optional<std::chrono::system_clock::time_point> WidgetHost::lidasEm() const {
+    std::optional<std::chrono::system_clock::time_point> maisAntiga;
+    for (const auto& query : queries_)
+        if (query->aberta() && (!maisAntiga || query->lidaEm() < *maisAntiga)) maisAntiga = query->lidaEm();
+    return maisAntiga;
 }
 
 void WidgetHost::atualiza(web::Context& ctx, const QueryIndicador& query) {
@@ -175,24 +187,29 @@ void WidgetHost::estado(web::Context& ctx, const QueryIndicador& query, const st
         if (widget->query() == &query) this->estado(ctx, *widget, estado, texto);
 }
 
-void WidgetHost::executaTodasEmSegundoPlano(web::Context& ctx) {
+void WidgetHost::executaTodasEmSegundoPlano(web::Context& ctx, bool renova) {
     std::vector<QueryIndicador*> todas;
     for (const auto& query : queries_) todas.push_back(query.get());
-    executaEmSegundoPlano(ctx, todas);
+    executaEmSegundoPlano(ctx, todas, renova);
 }
 
-void WidgetHost::executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries) {
+void WidgetHost::executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries, bool renova) {
     std::vector<QueryIndicador*> distintas;
     for (QueryIndicador* query : queries)
         if (query && std::find(distintas.begin(), distintas.end(), query) == distintas.end()) distintas.push_back(query);
     // A query on its way is not sent again: a changed statement runs when the
-    // running one lands (chegou); a waiting one takes the statement as it leaves.
+    // running one lands (chegou), and nobody waits for the old one's rows any
+    // more; a waiting one takes the statement as it leaves.
     bool recusada = false;
     for (QueryIndicador* query : distintas) {
+        if (const auto emVoo = execucoes_.find(query); emVoo != execucoes_.end()) {
+            if (!mesmoEnvio(emVoo->second.enviado, query->query().bind())) emVoo->second.interesse.reset();
+            continue;
+        }
         if (emExecucao(*query)) continue;
         estado(ctx, *query, "carregando");
-        if (static_cast<int>(execucoes_.size()) < ctx.trabalhosSimultaneos()) recusada |= !envia(ctx, *query);
-        else aguardando_.push_back(query);
+        if (static_cast<int>(execucoes_.size()) < ctx.trabalhosSimultaneos()) recusada |= !envia(ctx, *query, renova);
+        else aguardando_.push_back({query, renova});
     }
     if (recusada) terminaSeNadaFalta(ctx);
 }
@@ -203,31 +220,36 @@ void WidgetHost::terminaSeNadaFalta(web::Context& ctx) {
 
 void WidgetHost::enviaAguardando(web::Context& ctx) {
     while (!aguardando_.empty() && static_cast<int>(execucoes_.size()) < ctx.trabalhosSimultaneos()) {
-        QueryIndicador& query = *aguardando_.front();
+        const Aguardando proxima = aguardando_.front();
         aguardando_.pop_front();
-        envia(ctx, query);
+        envia(ctx, *proxima.query, proxima.renova);
     }
 }
 
-bool WidgetHost::envia(web::Context& ctx, QueryIndicador& query) {
+bool WidgetHost::envia(web::Context& ctx, QueryIndicador& query, bool renova) {
     const long long numero = ++execucoesIniciadas_;
     db::Query copia = query.copia();
-    execucoes_[&query] = {numero, copia.bind()};
-    // The work reaches nothing of the page: a copy of the statement, the pool
-    // and the time-out. The completion finds the host and the query again.
-    web::Trabalho trabalho = [copia = std::move(copia), &banco = ctx.db(), segundos = tempoLimiteDashboard(ctx.config()),
-                              vivo = std::weak_ptr<bool>(vivo_), host = this, alvo = &query, numero]() -> web::Conclusao {
-        auto resultado = std::make_shared<db::ResultSet>();
-        std::string erro;
+    auto interesse = std::make_shared<char>();
+    execucoes_[&query] = {numero, copia.bind(), interesse};
+    // The work reaches nothing of the page: a copy of the statement, the
+    // process's reads, the time-out and the page's hold. The completion finds
+    // the host and the query again.
+    web::Trabalho trabalho = [copia = std::move(copia), &leituras = db::leiturasDe(ctx.db()),
+                              segundos = tempoLimiteDashboard(ctx.config()), regra = politica(ctx, renova),
+                              dono = std::weak_ptr<const void>(interesse), vivo = std::weak_ptr<bool>(vivo_), host = this,
+                              alvo = &query, numero]() -> web::Conclusao {
+        auto chegada = std::make_shared<Chegada>();
         try {
-            *resultado = db::executaLeitura(banco, copia, segundos, db::Destino::Leitura);
+            chegada->leitura = leituras.le(copia, segundos, regra, dono);
+            chegada->enviada = chegada->leitura.enviada;
         } catch (const std::exception& e) {
-            erro = e.what();
-            if (erro.empty()) erro = "erro desconhecido";
+            chegada->erro = e.what();
+            if (chegada->erro.empty()) chegada->erro = "erro desconhecido";
+            chegada->enviada = true;
         }
-        return [vivo, host, alvo, numero, resultado, erro](web::Context& ctx) {
+        return [vivo, host, alvo, numero, chegada](web::Context& ctx) {
             if (vivo.expired()) return;
-            host->chegou(ctx, *alvo, numero, erro.empty() ? resultado.get() : nullptr, erro);
+            host->chegou(ctx, *alvo, numero, *chegada);
         };
     };
     try {
@@ -241,20 +263,21 @@ bool WidgetHost::envia(web::Context& ctx, QueryIndicador& query) {
     return true;
 }
 
-void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro) {
+void WidgetHost::chegou(web::Context& ctx, QueryIndicador& query, long long numero, const Chegada& chegada) {
     // Only the run this host is waiting for, of a query it still holds (a
     // query freed with its last widget may share its address with a newer one).
     const auto emVoo = execucoes_.find(&query);
     if (emVoo == execucoes_.end() || emVoo->second.numero != numero) return;
+    if (chegada.enviada) query.contaEnvio();
     const bool mudou = !mesmoEnvio(emVoo->second.enviado, query.query().bind());
     execucoes_.erase(emVoo);
     if (mudou) {
-        envia(ctx, query);  // its place is free again
-    } else if (linhas) {
-        query.instala(std::move(*linhas));
+        envia(ctx, query, false);  // its place is free again
+    } else if (chegada.erro.empty()) {
+        query.instala(chegada.leitura);
         atualiza(ctx, query);
     } else {
-        const std::string texto = ErroQueryIndicador(erro).what();
+        const std::string texto = ErroQueryIndicador(chegada.erro).what();
         estado(ctx, query, "erro", texto);
         ctx.browser().growl(web::GrowlKind::Error, texto);
     }
@@ -272,7 +295,7 @@ void WidgetHost::fecha(web::Context& ctx, const Widget& widget) {
     // A query no widget shows any more is dropped with its rows.
     if (query && std::none_of(widgets_.begin(), widgets_.end(), [&](const auto& w) { return w->query() == query; })) {
         execucoes_.erase(query);
-        std::erase(aguardando_, query);
+        std::erase_if(aguardando_, [&](const Aguardando& a) { return a.query == query; });
         std::erase_if(queries_, [&](const auto& q) { return q.get() == query; });
     }
 }

@@ -6,13 +6,16 @@
 // id, column, row or point an event names is checked against what this host
 // sent.
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "database/shared_reads.hpp"
 #include "web/context.hpp"
 #include "web/errors.hpp"
 #include "widgets/card_widget.hpp"
@@ -68,7 +71,8 @@ public:
     // library, then its data.
     void iniciaTodos(web::Context& ctx);
     void inicia(web::Context& ctx, const Widget& widget);
-    // Runs the query again and updates every widget on it.
+    // Reads the query again (through the cache when `usoCache` allows) and
+    // updates every widget on it.
     void executa(web::Context& ctx, QueryIndicador& query);
     // Runs the queries in the background (web::Context::emSegundoPlano), each
     // distinct one once, read-only under the dashboards' time-out
@@ -77,16 +81,20 @@ public:
     // error in their frames with an error growl while the others load. A query
     // still running from an earlier call is not sent again: for the same
     // statement that run answers both; for a changed one (the page's filters),
-    // its rows are dropped as it lands and the query runs once more. A page
+    // the page lets go of it at once (cancelled on the database when nobody
+    // else waits for it) and the query runs once more as it lands. A page
     // hands the pool no more queries at once than one session may run
     // (web::Context::trabalhosSimultaneos); the others wait here for a place, so
     // that a page with many queries does not fill the session's queue. When the
     // queue is full all the same, the query's widgets show the request to wait.
-    void executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries);
-    void executaTodasEmSegundoPlano(web::Context& ctx);
+    // Rows read less than the cache period ago answer when `usoCache` allows;
+    // `renova` ("Atualizar") reads every query again and refreshes the cache.
+    void executaEmSegundoPlano(web::Context& ctx, const std::vector<QueryIndicador*>& queries, bool renova = false);
+    void executaTodasEmSegundoPlano(web::Context& ctx, bool renova = false);
     // True while a background run of the query has not landed (or not started).
     bool emExecucao(const QueryIndicador& query) const {
-        return execucoes_.count(&query) > 0 || std::find(aguardando_.begin(), aguardando_.end(), &query) != aguardando_.end();
+        return execucoes_.count(&query) > 0 ||
+               std::any_of(aguardando_.begin(), aguardando_.end(), [&](const Aguardando& a) { return a.query == &query; });
     }
     // Frees a widget (its frame leaves the page with it) or all of them.
     void fecha(web::Context& ctx, const Widget& widget);
@@ -109,6 +117,13 @@ public:
     std::function<void(web::Context&, TCardBI&, const std::string& valor)> aoFiltrarCard;
     // After the last background run on its way landed (the time of the last refresh).
     std::function<void(web::Context&)> aoTerminarExecucoes;
+    // Whether this screen's rows may come from the result cache (a dashboard
+    // being viewed) or must always be read (an editor's canvas). Runs on their
+    // way are shared either way.
+    db::UsoCache usoCache = db::UsoCache::Nenhum;
+    // When the least fresh rows the page shows were read from the database;
+    // nullopt while no query is open.
+    std::optional<std::chrono::system_clock::time_point> lidasEm() const;
 
 private:
     QueryIndicador& queryDe(web::Context& ctx, const DefinicaoIndicador& definicao, bool executar);
@@ -118,12 +133,18 @@ private:
     void atualiza(web::Context& ctx, const QueryIndicador& query);
     void semDados(web::Context& ctx, const Widget& widget);
     // Hands the query to the pool; false when the session's queue refused it.
-    bool envia(web::Context& ctx, QueryIndicador& query);
+    bool envia(web::Context& ctx, QueryIndicador& query, bool renova);
     // Hands the waiting queries to the pool while this page has places left.
     void enviaAguardando(web::Context& ctx);
     // Calls aoTerminarExecucoes when no query is running or waiting.
     void terminaSeNadaFalta(web::Context& ctx);
-    void chegou(web::Context& ctx, QueryIndicador& query, long long numero, db::ResultSet* linhas, const std::string& erro);
+    struct Chegada {
+        db::Leitura leitura;     // no rows when the run failed
+        std::string erro;
+        bool enviada = false;    // this run sent the statement (a failure counts)
+    };
+    void chegou(web::Context& ctx, QueryIndicador& query, long long numero, const Chegada& chegada);
+    db::PoliticaLeitura politica(web::Context& ctx, bool renova) const;
     // A frame's state in the browser: "carregando", "vazio", "erro" (with its text).
     void estado(web::Context& ctx, const Widget& widget, const std::string& estado, const std::string& texto = {});
     void estado(web::Context& ctx, const QueryIndicador& query, const std::string& estado, const std::string& texto = {});
@@ -135,13 +156,20 @@ private:
     std::map<std::string, FormatosConsulta> formatos_;  // read once per page, by ID_CONSULTA
     // What each table's filter boxes hold, by widget and column field.
     std::map<std::string, std::map<std::string, std::string>> filtrosColuna_;
-    // The background runs not yet landed: their number and the statement sent.
+    // The background runs not yet landed: their number, the statement sent,
+    // and the page's hold on the run (let go, the run may be cancelled).
     struct Execucao {
         long long numero;
         db::BoundStatement enviado;
+        std::shared_ptr<const void> interesse;
     };
     std::map<const QueryIndicador*, Execucao> execucoes_;
-    std::deque<QueryIndicador*> aguardando_;  // to run once a place is free, in order
+    // To run once a place is free, in order; `renova` when "Atualizar" asked.
+    struct Aguardando {
+        QueryIndicador* query;
+        bool renova;
+    };
+    std::deque<Aguardando> aguardando_;
     long long execucoesIniciadas_ = 0;
     // A completion that lands after its host was freed (the screen stays, the
     // page was rebuilt) finds this gone and does nothing.

@@ -2,11 +2,13 @@
 // refresh, all at once on their own connections, every widget of a query
 // updated as it answers, a failing query's error in its own frames while the
 // others load, no more handed to the pool at once than the session runs, and
-// no pile-up when a refresh comes while a run is going.
+// no pile-up when a refresh comes while a run is going; a run its page left is
+// cancelled on the database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "database/error.hpp"
 #include "database/read_only_run.hpp"
@@ -323,6 +325,34 @@ TEST_F(BackgroundQueries, RunsThatLandAfterTheirHostOrScreenLeftDoNothing) {
             else host_.reset();
         });
         EXPECT_TRUE(chegadas().empty()) << (fechaTela ? "screen closed" : "host freed");
+    }
+}
+
+// The page's hold on its runs: once nobody waits for a statement, the database
+// stops it instead of running it to the dashboards' time-out.
+TEST_F(BackgroundQueries, AQueryNobodyWaitsForAnyMoreIsCancelledOnTheDatabase) {
+    const auto rodando = [] {
+        return database_->db().open(db::Query(
+            "SELECT count(*) AS N FROM pg_stat_activity WHERE datname = current_database() AND state = 'active'"
+            " AND query LIKE '%FROM pg_sleep(5)%' AND pid <> pg_backend_pid()")).row(0)["N"].asInt();
+    };
+    for (const bool liberaHost : {true, false}) {
+        SetUp();
+        const std::vector<Widget*> w = abre({"46"});
+        pede([&](web::Context& ctx) { host_->executaTodasEmSegundoPlano(ctx); });
+        const auto inicio = std::chrono::steady_clock::now();
+        while (rodando() == 0 && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(3))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(rodando(), 1);
+        pede([&](web::Context& ctx) {
+            if (liberaHost) host_.reset();
+            else host_->fecha(ctx, *w[0]);
+        });
+        const auto saida = std::chrono::steady_clock::now();
+        while (rodando() > 0 && std::chrono::steady_clock::now() - saida < std::chrono::seconds(3))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(rodando(), 0) << (liberaHost ? "host freed" : "its widget closed") << ": the statement runs on for nobody";
+        chegadas();
     }
 }
 

@@ -108,6 +108,8 @@ try {
     return o.legend && o.legend[0] ? o.legend[0].bottom : null;
   }));
   assert.ok(legendas.every((b) => b === 0 || b === null), JSON.stringify(legendas));
+  // When the rows shown were read, as on the desktop.
+  await tela.locator('[data-atualizado]', { hasText: /^Atualizado às \d\d:\d\d:\d\d$/ }).waitFor({ timeout: 30000 });
   // What the phone leaves out.
   for (const titulo of ['Limpar filtros', 'Atualizar', 'Compartilhar']) assert.equal(await tela.locator('.vbi-dash-topo').getByTitle(titulo).count(), 0, titulo);
   assert.equal(await tela.locator('[data-faixa], [data-filtro-salvo]').count(), 0);
