@@ -61,15 +61,36 @@ void TfmInicio::enche(Slot& slot, long long favorito, const std::string& idDashb
 }
 
 void TfmInicio::create(web::Context& ctx) {
+    if (!opcoes_) opcoes_ = opcoesDoUsuario(ctx.db(), ctx.valores().UsuarioLogado);
+    leFavoritosDoUsuario(ctx);
+}
+
+void TfmInicio::leFavoritosDoUsuario(web::Context& ctx) {
     const std::vector<Favorito> favoritos = leFavoritos(ctx.db(), ctx.valores().UsuarioLogado);
+    slots_ = {};
     for (size_t k = 0; k < favoritos.size() && k < slots_.size(); ++k)
         enche(slots_[k], favoritos[k].id, favoritos[k].idDashboard, favoritos[k].caption);
 }
 
-std::string TfmInicio::render(web::Context& ctx) {
+void TfmInicio::releAcessos(web::Context& ctx, std::vector<MenuNode> opcoes) {
+    opcoes_ = std::move(opcoes);
+    leFavoritosDoUsuario(ctx);
+}
+
+void TfmInicio::novaPagina() {
+    // As a fresh reading of the favourites would: in ID order from the first
+    // slot (an "Alterar" keeps the ID), each with an icon drawn again.
+    std::array<Slot, kSlots> cheios{};
+    const auto fim = std::copy_if(slots_.begin(), slots_.end(), cheios.begin(), [](const Slot& s) { return s.favorito != 0; });
+    std::sort(cheios.begin(), fim, [](const Slot& a, const Slot& b) { return a.favorito < b.favorito; });
+    slots_ = {};
+    for (auto s = cheios.begin(); s != fim; ++s) enche(slots_[s - cheios.begin()], s->favorito, s->idDashboard, s->caption);
+    escolhendo_ = -1;
+}
+
+std::string TfmInicio::render(web::Context&) {
     nlohmann::json opcoes = nlohmann::json::array();
-    for (const MenuNode& o : opcoesDoUsuario(ctx.db(), ctx.valores().UsuarioLogado))
-        opcoes.push_back({{"id", std::to_string(o.opcaoId)}, {"caption", o.caption}});
+    for (const MenuNode& o : *opcoes_) opcoes.push_back({{"id", std::to_string(o.opcaoId)}, {"caption", o.caption}});
     web::TemplateData data;
     data.set("idJson", web::scriptJson(id()));
     data.set("config", web::scriptJson({{"slots", dadosDosSlots(slots_)}, {"opcoes", opcoes}}));
@@ -168,22 +189,25 @@ void TfmInicio::pesquisa(web::Context& ctx, const web::Event& e) {
 
 namespace {
 
-// One page of a list; one cell more than a page is read to know whether another follows.
-nlohmann::json pagina(db::Database& db, const std::string& usuario, bool lidas, long long numero) {
-    std::vector<std::string> linhas =
-        notifications::carregaNotificacoes(db, usuario, lidas, TfmInicio::kPorPagina + 1, numero * TfmInicio::kPorPagina);
+// One page of a list, from its cells and one more (which tells whether another page follows).
+nlohmann::json pagina(std::vector<std::string> linhas, bool lidas, long long numero) {
     const bool mais = static_cast<long long>(linhas.size()) > TfmInicio::kPorPagina;
-    if (mais) linhas.pop_back();
+    if (mais) linhas.resize(TfmInicio::kPorPagina);
     return {{"lista", lidas ? "lidas" : "pendente"}, {"pagina", numero}, {"mais", mais}, {"linhas", linhas}};
+}
+
+nlohmann::json pagina(db::Database& db, const std::string& usuario, bool lidas, long long numero) {
+    return pagina(notifications::carregaNotificacoes(db, usuario, lidas, TfmInicio::kPorPagina + 1, numero * TfmInicio::kPorPagina),
+                  lidas, numero);
 }
 
 }  // namespace
 
 void TfmInicio::enviaCentro(web::Context& ctx) {
-    const std::string& usuario = ctx.valores().UsuarioLogado;
-    const nlohmann::json dados = {{"contador", notifications::contaNotificacoesPendentes(ctx.db(), "", usuario)},
-                                  {"pendente", pagina(ctx.db(), usuario, false, 0)},
-                                  {"lidas", pagina(ctx.db(), usuario, true, 0)}};
+    notifications::AberturaCentro centro = notifications::abreCentro(ctx.db(), ctx.valores().UsuarioLogado, kPorPagina + 1);
+    const nlohmann::json dados = {{"contador", centro.pendentes},
+                                  {"pendente", pagina(std::move(centro.pendente), false, 0)},
+                                  {"lidas", pagina(std::move(centro.lidas), true, 0)}};
     ctx.browser().script(fmt::format("vbi.telas[{}].centro({});", web::scriptJson(id()), web::scriptJson(dados)));
 }
 

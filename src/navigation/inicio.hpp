@@ -2,7 +2,9 @@
 // The home page in the "Inicio" tab: the search over the user's options, the
 // ten favourite slots and the notification centre with its badge.
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "navigation/favorites.hpp"
 #include "web/screen.hpp"
@@ -14,7 +16,9 @@ public:
     static constexpr int kSlots = 10;
     static constexpr long long kPorPagina = 50;  // cells of the centre's lists sent at a time
 
+    // Opened by name it reads the user's options itself; the main window hands over those of its tree.
     TfmInicio();
+    explicit TfmInicio(std::vector<MenuNode> opcoes) : TfmInicio() { opcoes_ = std::move(opcoes); }
     web::Access access() const override { return web::Access::LoggedIn; }
     std::vector<web::Library> libraries() const override { return {web::Library::Icons}; }
     void create(web::Context& ctx) override;
@@ -22,6 +26,10 @@ public:
     void shown(web::Context& ctx) override { enviaCentro(ctx); }
     // The dashboard chosen in "Adicionar favoritos" for the slot that opened it.
     void favoritoEscolhido(web::Context& ctx, const std::string& idDashboard);
+    // The page was loaded again: the slots are laid out as a fresh reading would lay them.
+    void novaPagina();
+    // The options and favourites as the database holds them now.
+    void releAcessos(web::Context& ctx, std::vector<MenuNode> opcoes);
 
 private:
     struct Slot {
@@ -42,11 +50,13 @@ private:
     // The badge's count and the first page of "Pendente" and "Lidas".
     void enviaCentro(web::Context& ctx);
 
+    void leFavoritosDoUsuario(web::Context& ctx);
     int slotDoEvento(const web::Event& e) const;
     void enche(Slot& slot, long long favorito, const std::string& idDashboard, const std::string& caption);
     void enviaSlots(web::Context& ctx);
     void abreDialogo(web::Context& ctx, int slot);
 
+    std::optional<std::vector<MenuNode>> opcoes_;  // the search's
     std::array<Slot, kSlots> slots_;
     int escolhendo_ = -1;  // the slot "Adicionar favoritos" was opened for
 };

@@ -12,8 +12,29 @@ TMainForm::TMainForm() {
 }
 
 void TMainForm::create(web::Context& ctx) {
+    leMenu(ctx);
+    inicioId_ = ctx.embed(std::make_unique<TfmInicio>(opcoesDoMenu(menu_)), "TfmInicio", *this).id();
+}
+
+void TMainForm::leMenu(web::Context& ctx) {
     menu_ = montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
-    inicioId_ = ctx.embed(std::make_unique<TfmInicio>(), "TfmInicio", *this).id();
+    web::TemplateData data = dadosDoMenu(menu_);
+    data.set("menuId", id() + "-menu");
+    arvore_ = web::renderTemplate("navigation/menu_tree", data);
+}
+
+TfmInicio* TMainForm::inicio(web::Context& ctx) const { return dynamic_cast<TfmInicio*>(ctx.session().find(inicioId_)); }
+
+TMainForm* TMainForm::daSessao(web::Context& ctx) {
+    for (web::Screen* s : ctx.session().screens())
+        if (s->placement() == web::Placement::Page) return dynamic_cast<TMainForm*>(s);
+    return nullptr;
+}
+
+std::vector<MenuNode> opcoesDoMenu(const std::vector<MenuNode>& menu) {
+    std::vector<MenuNode> opcoes;
+    for (const MenuNode& entry : menu) opcoes.insert(opcoes.end(), entry.options.begin(), entry.options.end());
+    return opcoes;
 }
 
 web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
@@ -42,27 +63,37 @@ web::TemplateData dadosDoMenu(const std::vector<MenuNode>& menu) {
     return data;
 }
 
-std::string TMainForm::arvore() const {
-    web::TemplateData data = dadosDoMenu(menu_);
-    data.set("menuId", id() + "-menu");
-    return web::renderTemplate("navigation/menu_tree", data);
-}
-
 std::string TMainForm::render(web::Context& ctx) {
     web::TemplateData data;
-    data.set("menu", arvore());
-    if (web::Screen* inicio = ctx.session().find(inicioId_)) {
-        data.set("inicio", ctx.html(*inicio));
+    data.set("menu", arvore_);
+    if (TfmInicio* pagina = inicio(ctx)) {
+        data.set("inicio", ctx.html(*pagina));
         // The page comes with its commands: the home page's notification centre is among them.
-        inicio->shown(ctx);
+        pagina->shown(ctx);
     }
     return web::renderTemplate("navigation/main_window", data);
 }
 
 void TMainForm::recarregaMenu(web::Context& ctx) {
-    menu_ = montaMenu(ctx.db(), ctx.valores().UsuarioLogado, ctx.valores().PlataformaCliente.celular);
-    // Only the tree is sent again: the open tabs stay as they are.
-    ctx.browser().replace(id() + "-menu", arvore());
+    leMenu(ctx);
+    // Only the tree and the home page are sent again: the open tabs stay as they are.
+    ctx.browser().replace(id() + "-menu", arvore_);
+    if (TfmInicio* pagina = inicio(ctx)) {
+        pagina->releAcessos(ctx, opcoesDoMenu(menu_));
+        ctx.refresh(*pagina);
+    }
+}
+
+void TMainForm::novaPagina(web::Context& ctx) {
+    std::vector<std::string> daPaginaAnterior;
+    for (const web::Screen* s : ctx.session().screens()) {
+        const bool raiz = s->openerId().empty() && s != this;
+        const bool aberta = (s->openerId() == id() || s->openerId() == inicioId_) && s->id() != inicioId_;
+        if (raiz || aberta) daPaginaAnterior.push_back(s->id());
+    }
+    for (const std::string& tela : daPaginaAnterior)
+        if (web::Screen* s = ctx.session().find(tela)) ctx.close(*s);
+    if (TfmInicio* pagina = inicio(ctx)) pagina->novaPagina();
 }
 
 void TMainForm::menuClick(web::Context& ctx, const web::Event& event) {

@@ -19,6 +19,18 @@ std::string entradasDoUsuario(bool lidas) {
            "AND NL.STATUS = :STATUS AND NL.SEQ_PLA_USUARIO = :USUARIO ";
 }
 
+constexpr const char* kColunas =
+    "SELECT "
+    "  N.ID, "
+    "  NL.ID AS ID_LOG,"
+    "  N.DESCRICAO, "
+    "  NL.MENSAGEM AS MENSAGEM, "
+    "  NL.DATA_EXECUCAO,"
+    "  NL.SEQ_PLA_USUARIO,"
+    "  NL.TIPO_NOTIFICACAO ";
+constexpr const char* kEntradas = "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N WHERE NL.ID_NOTIFICACAO = N.ID ";
+constexpr const char* kMaisNovasPrimeiro = "ORDER BY NL.DATA_EXECUCAO DESC, NL.ID DESC";
+
 std::string celula(const db::Row& row) {
     const std::string icone = maiusculas(row["TIPO_NOTIFICACAO"].str()) == "EMAIL" ? kIconeEmail : kIconeCelular;
     return "<span style=\"float: left\"><p style=\"color: #adb3b8; font-weight: 400;\">" +
@@ -59,29 +71,14 @@ bool marcaNotificacaoLida(db::Database& db, const std::string& entrada, const st
 
 long long contaNotificacoesPendentes(db::Database& db, const std::string& entrada, const std::string& usuario) {
     if (!entrada.empty()) marcaNotificacaoLida(db, entrada, usuario);
-    db::Query conta("SELECT COUNT(*) AS TOTAL  "
-                    "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
-                    "WHERE "
-                    "NL.ID_NOTIFICACAO = N.ID " +
-                    entradasDoUsuario(false));
+    db::Query conta("SELECT COUNT(*) AS TOTAL " + std::string(kEntradas) + entradasDoUsuario(false));
     conta.text("STATUS", kSucesso).text("USUARIO", usuario);
     return db.open(conta).front()["TOTAL"].asInt();
 }
 
 std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas,
                                              long long limite, long long deslocamento) {
-    db::Query q(std::string("SELECT "
-                            "  N.ID, "
-                            "  NL.ID AS ID_LOG,"
-                            "  N.DESCRICAO, "
-                            "  NL.MENSAGEM AS MENSAGEM, "
-                            "  NL.DATA_EXECUCAO,"
-                            "  NL.SEQ_PLA_USUARIO,"
-                            "  NL.TIPO_NOTIFICACAO "
-                            "FROM NOTIFICACAO_LOG NL, NOTIFICACAO N "
-                            "WHERE "
-                            "NL.ID_NOTIFICACAO = N.ID ") +
-                entradasDoUsuario(lidas) + "ORDER BY NL.DATA_EXECUCAO DESC, NL.ID DESC" +
+    db::Query q(std::string(kColunas) + kEntradas + entradasDoUsuario(lidas) + kMaisNovasPrimeiro +
                 (limite > 0 ? " LIMIT :LIMITE OFFSET :DESLOCAMENTO" : ""));
     q.text("STATUS", kSucesso).text("USUARIO", usuario);
     if (limite > 0)
@@ -89,6 +86,26 @@ std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string
     std::vector<std::string> cells;
     for (const db::Row row : db.open(q)) cells.push_back(celula(row));
     return cells;
+}
+
+AberturaCentro abreCentro(db::Database& db, const std::string& usuario, long long porLista) {
+    // Each list keeps its own ordered, limited read (and with it the index);
+    // the count joins them so that it comes even when both lists are empty.
+    const auto lista = [](bool lidas) {
+        return std::string("(") + kColunas + ", " + (lidas ? "1" : "0") + " AS LIDA " + kEntradas + entradasDoUsuario(lidas) +
+               kMaisNovasPrimeiro + " LIMIT :LIMITE)";
+    };
+    db::Query q("SELECT C.PENDENTES, E.* FROM (SELECT COUNT(*) AS PENDENTES " + std::string(kEntradas) + entradasDoUsuario(false) +
+                ") C LEFT JOIN (" + lista(false) + " UNION ALL " + lista(true) +
+                ") E ON TRUE ORDER BY E.LIDA, E.DATA_EXECUCAO DESC, E.ID_LOG DESC");
+    q.text("STATUS", kSucesso).text("USUARIO", usuario).param("LIMITE", db::SqlValue::integer(porLista));
+    AberturaCentro centro;
+    for (const db::Row row : db.open(q)) {
+        centro.pendentes = row["PENDENTES"].asInt();
+        if (row["LIDA"].isNull()) continue;
+        (row["LIDA"].asInt() == 1 ? centro.lidas : centro.pendente).push_back(celula(row));
+    }
+    return centro;
 }
 
 }  // namespace vbi::notifications

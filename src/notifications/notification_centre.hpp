@@ -26,6 +26,16 @@ long long contaNotificacoesPendentes(db::Database& db, const std::string& entrad
 std::vector<std::string> carregaNotificacoes(db::Database& db, const std::string& usuario, bool lidas,
                                              long long limite = 0, long long deslocamento = 0);
 
+// What the centre shows as a page opens: the unread count and the first
+// `porLista` cells of the pending and of the read list. One statement, as it
+// comes with every main window.
+struct AberturaCentro {
+    long long pendentes = 0;
+    std::vector<std::string> pendente;
+    std::vector<std::string> lidas;
+};
+AberturaCentro abreCentro(db::Database& db, const std::string& usuario, long long porLista);
+
 // The text with &, <, >, " and ' written as character references.
 std::string escapaHtml(const std::string& text);
 

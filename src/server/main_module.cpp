@@ -106,7 +106,11 @@ void MainModule::abreJanelaPrincipal(web::Context& ctx, const std::string& idDas
         ctx.setPage(std::make_unique<TfmInicioMobile>(idDashboardURL), "TfmInicioMobile");
         return;
     }
-    ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
+    // A page loaded again keeps the main window the session already has.
+    if (nav::TMainForm* janela = nav::TMainForm::daSessao(ctx))
+        janela->novaPagina(ctx);
+    else
+        ctx.setPage(std::make_unique<nav::TMainForm>(), "TMainForm");
     // An address names only a dashboard the user may open; anything else opens nothing, silently.
     if (const std::optional<nav::MenuNode> opcao = nav::opcaoDoDashboard(ctx.db(), ctx.valores().UsuarioLogado, idDashboardURL))
         nav::abreOpcao(ctx, *opcao);

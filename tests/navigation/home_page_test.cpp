@@ -54,13 +54,14 @@ protected:
         for (const nlohmann::json& s : lista) out.push_back(s["caption"]);
         return out;
     }
+    // The captions of the slots in a home page's HTML.
+    std::vector<std::string> slotsDe(const std::string& html) const {
+        const size_t inicio = html.find("{\"opcoes\"");
+        return slots(nlohmann::json::parse(html.substr(inicio, html.find("};", inicio) + 1 - inicio))["slots"]);
+    }
     std::vector<std::string> slotsAbertos() const {
         for (const nlohmann::json& c : comandos.list())
-            if (c["cmd"] == "openTab") {
-                const std::string html = c["html"];
-                const size_t inicio = html.find("{\"opcoes\"");
-                return slots(nlohmann::json::parse(html.substr(inicio, html.find("};", inicio) + 1 - inicio))["slots"]);
-            }
+            if (c["cmd"] == "openTab") return slotsDe(c["html"]);
         return {};
     }
     static std::vector<std::string> esperados(std::vector<std::string> cheios) {
@@ -91,6 +92,18 @@ protected:
         ASSERT_NE(d, nullptr);
         envia(*d, "escolhe", {}, {{"dashboard", dashboard}});
     }
+    web::Screen* tela(const std::string& className) const {
+        for (web::Screen* s : session_->screens())
+            if (s->className() == className) return s;
+        return nullptr;
+    }
+    // The logged-in session's page loaded as the web layer loads it: its HTML.
+    std::string carregaPagina() {
+        comandos = web::Commands();
+        web::Context ctx(*session_, {db(), config_, module_}, comandos);
+        module_.startPage(ctx, {});
+        return ctx.html(*tela("TMainForm"));
+    }
     std::vector<std::string> abas() const {
         std::vector<std::string> out;
         for (const nlohmann::json& c : comandos.list())
@@ -118,6 +131,43 @@ TEST_F(HomePage, TheMainWindowHoldsTheHomePageInItsFirstTabAndFreesItWithIt) {
     EXPECT_NE(pagina.find("\"Vendas\""), std::string::npos);
     ctx.closeAll();
     EXPECT_TRUE(session_->screens().empty());
+}
+
+TEST_F(HomePage, AReloadKeepsTheMainWindowAsReadAtLoginAndClosesWhatTheOldPageHeld) {
+    favorito(10, 601);
+    favorito(20, 602);
+    favorito(30, 603);
+    carregaPagina();
+    web::Screen* janela = tela("TMainForm");
+    web::Screen* inicio = tela("TfmInicio");
+    ASSERT_TRUE(janela && inicio);
+    abre("fmCadAgrupador");
+    envia(*inicio, "slotClick", {}, {{"slot", "4"}});
+    ASSERT_NE(dialogo(), nullptr);
+    envia(*inicio, "remover", {}, {{"slot", "2"}});
+    // Withdrawn by an administrator: shown until the next login, refused when opened.
+    db().execute(db::Query("DELETE FROM MENU_ITENS WHERE ID_MENUOPCAO = (SELECT ID FROM MENU_OPCOES WHERE ID_DASHBOARD = 601)"));
+
+    const std::string pagina = carregaPagina();
+    EXPECT_EQ(tela("TMainForm"), janela);
+    EXPECT_EQ(tela("TfmInicio"), inicio);
+    EXPECT_EQ(session_->screens().size(), 2u) << "the old page's tab and dialog are closed";
+    EXPECT_EQ(slotsDe(pagina), esperados({"Vendas", "Compras"}));
+    EXPECT_NE(pagina.find(">Vendas<"), std::string::npos);
+    EXPECT_EQ(chamada("centro")["contador"], 0) << "the centre comes with every page";
+    envia(*inicio, "slotClick", {}, {{"slot", "1"}});
+    EXPECT_EQ(mensagens(), std::vector<std::string>{"growl erro: O seu acesso a essa dashboard foi removido"});
+
+    // "Recarrega menu" reads the tree and the home page again.
+    comandos = web::Commands();
+    web::Context ctx(*session_, {db(), config_, module_}, comandos);
+    static_cast<nav::TMainForm*>(janela)->recarregaMenu(ctx);
+    std::vector<std::string> substituidas;
+    for (const nlohmann::json& c : comandos.list())
+        if (c["cmd"] == "replace") substituidas.push_back(c["html"]);
+    ASSERT_EQ(substituidas.size(), 2u);
+    EXPECT_EQ(substituidas[0].find(">Vendas<"), std::string::npos);
+    EXPECT_EQ(slotsDe(substituidas[1]), esperados({"Compras"}));
 }
 
 TEST_F(HomePage, TheFirstTenFavouritesFillTheSlots) {

@@ -108,6 +108,20 @@ TEST_F(NotificationCentre, TheCountAndTheListReadTheSameRows) {
     EXPECT_EQ(contaNotificacoesPendentes(base.db(), "", "U1"), 3);
 }
 
+TEST_F(NotificationCentre, TheOpeningReadsTheCountAndTheFirstCellsOfBothListsAtOnce) {
+    for (int k = 0; k < 3; ++k)
+        gravaLogNotificacao(base.db(), kSucesso, "lote " + std::to_string(k), kTipoEmail, kTarde, kTarde, "U1", vendas);
+    for (const char* mensagem : {"Soja: <b>1.234,50</b>", "lote 1"}) marcaNotificacaoLida(base.db(), firstLogId(mensagem), "U1");
+    for (const char* usuario : {"U1", "U2", "U9"})
+        for (const long long porLista : {1LL, 2LL, 50LL}) {
+            SCOPED_TRACE(std::string(usuario) + " " + std::to_string(porLista));
+            const AberturaCentro centro = abreCentro(base.db(), usuario, porLista);
+            EXPECT_EQ(centro.pendentes, contaNotificacoesPendentes(base.db(), "", usuario));
+            EXPECT_EQ(centro.pendente, carregaNotificacoes(base.db(), usuario, false, porLista));
+            EXPECT_EQ(centro.lidas, carregaNotificacoes(base.db(), usuario, true, porLista));
+        }
+}
+
 TEST_F(NotificationCentre, OnlyTheRecipientMarksAnEntryRead) {
     const std::string deU1 = firstLogId("Soja: <b>1.234,50</b>");
     EXPECT_FALSE(marcaNotificacaoLida(base.db(), deU1, "U2"));
@@ -143,6 +157,7 @@ TEST_F(NotificationCentre, TheUsersEntriesAreFoundThroughAnIndex) {
         {"count", [&uma] { contaNotificacoesPendentes(uma, "", "U1"); }},
         {"pending", [&uma] { carregaNotificacoes(uma, "U1", false); }},
         {"read", [&uma] { carregaNotificacoes(uma, "U1", true); }},
+        {"opening", [&uma] { abreCentro(uma, "U1", 51); }},
     };
     for (const auto& [nome, leitura] : leituras) {
         const long long antes = varreduras();
