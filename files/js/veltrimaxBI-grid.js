@@ -56,6 +56,11 @@
     });
     if (c.editor === 'list') c.editorParams = itensEmTexto(c.editorParams);
     if (c.headerFilter === 'list') c.headerFilterParams = itensEmTexto(c.headerFilterParams);
+    // A column's filter field is named by the column, for those who cannot see which one it sits under.
+    if (c.headerFilter) {
+      var atributos = Object.assign({ 'aria-label': 'Filtrar ' + (c.title || c.field || '').trim() }, (c.headerFilterParams || {}).elementAttributes);
+      c.headerFilterParams = Object.assign({}, c.headerFilterParams, { elementAttributes: atributos });
+    }
     return c;
   }
 
@@ -68,6 +73,27 @@
     return el;
   }
 
+  // A grid may own only rows and row groups, yet Tabulator's holds its focusable
+  // scroller (so the keyboard can scroll it) and its pager's buttons: the scroller
+  // becomes the body's row group, the pager one cell of a footer row.
+  function papeisDaGrade(tabela) {
+    var raiz = tabela.element;
+    var rolagem = raiz.querySelector(':scope > .tabulator-tableholder');
+    var corpo = rolagem && rolagem.querySelector(':scope > .tabulator-table');
+    if (corpo) {
+      rolagem.setAttribute('role', 'rowgroup');
+      corpo.setAttribute('role', 'none');
+      raiz.removeAttribute('aria-owns');
+    }
+    var rodape = raiz.querySelector(':scope > .tabulator-footer');
+    var conteudo = rodape && rodape.querySelector(':scope > .tabulator-footer-contents');
+    if (conteudo && conteudo.querySelector('button, select')) {
+      rodape.setAttribute('role', 'rowgroup');
+      conteudo.setAttribute('role', 'row');
+      [].forEach.call(conteudo.children, function (c) { c.setAttribute('role', 'gridcell'); });
+    }
+  }
+
   // Tabulator builds itself on a timer after the constructor. A resize, new
   // data or a closed screen can come first when the page is busy, and would
   // then reach a table with no renderer: such calls wait for the build, and a
@@ -77,6 +103,7 @@
     var pendentes = [];
     tabela.on('tableBuilt', function () {
       construida = true;
+      papeisDaGrade(tabela);
       pendentes.splice(0).forEach(function (f) { f(); });
     });
     ['replaceData', 'setData', 'destroy'].forEach(function (nome) {

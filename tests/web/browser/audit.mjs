@@ -14,6 +14,7 @@ import { barra, clicaNaBarra } from './chart_steps.mjs';
 const [url, user, password, shots] = process.argv.slice(2);
 const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const larguras = [{ width: 1366, height: 768 }, { width: 390, height: 844 }];
+const zoom200 = { width: 683, height: 384 };
 const graves = [];
 const moderadas = new Map();
 
@@ -38,6 +39,12 @@ async function audita(page, tela, { celular = false } = {}) {
     }
     if (shots) await page.screenshot({ path: `${shots}/audit-${tela.replace(/[^\w-]+/g, '_')}-${tamanho.width}.png` });
   }
+  if (shots && !celular) {
+    // 1366 x 768 at 200 % zoom lays the page out in half the CSS pixels.
+    await page.setViewportSize(zoom200);
+    await page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 300)));
+    await page.screenshot({ path: `${shots}/audit-${tela.replace(/[^\w-]+/g, '_')}-zoom200.png` });
+  }
   await page.setViewportSize(larguras[0]);
 }
 
@@ -45,7 +52,7 @@ const fechaAbaAtiva = async (page) => {
   await page.locator('[data-tab].active .vbi-tab-close, .vbi-tab-row .nav-link.active .vbi-tab-close').first().click();
 };
 const fechaJanela = async (page) => {
-  await page.locator('.vbi-window .vbi-window-close').last().click();
+  await page.locator('.vbi-window-close').last().click();
 };
 const dashboardCarregado = async (page) => {
   const tela = page.locator('.vbi-tab-pane.active .vbi-dash');
@@ -241,6 +248,9 @@ try {
   assert.deepEqual(graves, [], 'critical or serious violations');
   assert.deepEqual(errors, [], 'no script errors on the pages');
   console.log('audit: no critical or serious violation');
+} catch (e) {
+  if (shots) for (const [i, p] of browser.contexts().flatMap((c) => c.pages()).entries()) await p.screenshot({ path: `${shots}/audit-failed-${i}.png` });
+  throw e;
 } finally {
   await browser.close();
 }
