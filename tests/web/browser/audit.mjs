@@ -172,7 +172,8 @@ try {
   await fechaJanela(page);
   await fechaAbaAtiva(page);
 
-  tela = await abre('Cadastros', 'Dashboards', 'Comercial');
+  tela = await abre('Cadastros', 'Dashboards', 'Incluir / Alterar dashboard');
+  await tela.locator('.tabulator-row', { hasText: 'Comercial' }).first().waitFor();
   await audita(page, 'dashboard catalogue');
   await tela.locator('.tabulator-row', { hasText: 'Comercial' }).first().click();
   await tela.getByRole('button', { name: 'Incluir / Alterar dashboard' }).click();
