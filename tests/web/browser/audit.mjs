@@ -193,17 +193,22 @@ try {
   await janelaAberta('Log da notificação');
   await audita(page, 'notification log');
   await fechaJanela(page);
+  // The linked queries' filters open while the notification is edited.
+  await tela.getByRole('button', { name: 'Editar' }).click();
   await tela.locator('[data-aba="consulta"]').click();
   await tela.locator('[data-vinculos] .tabulator-row').first().getByTitle('Adicionar filtros').click();
   await janelaAberta('Filtros da notificação');
   await audita(page, 'notification filters');
   await fechaJanela(page);
+  await tela.getByRole('button', { name: 'Cancelar' }).click();
   await notificacao('Ocupação média dos silos').locator('.tabulator-cell').nth(1).click();
+  await tela.getByRole('button', { name: 'Editar' }).click();
   await tela.locator('[data-aba="mobile"]').click();
   await tela.locator('[data-lista="destinatariosMobile"] .tabulator-row').first().getByTitle('Devices do usuário').click();
   await janelaAberta('Aparelhos registrados');
   await audita(page, 'notification devices');
   await fechaJanela(page);
+  await tela.getByRole('button', { name: 'Cancelar' }).click();
   await fechaAbaAtiva(page);
 
   // --- administration ----------------------------------------------------------------
