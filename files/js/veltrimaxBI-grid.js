@@ -66,11 +66,16 @@
 
   var vivas = [];  // the grids on the page, until destroyed
 
+  // The empty grid's message stands as its one row, so the body's row group is never empty.
   function mensagem(texto) {
+    var linha = document.createElement('div');
+    linha.setAttribute('role', 'row');
     var el = document.createElement('div');
     el.className = 'tabulator-placeholder-contents';
+    el.setAttribute('role', 'gridcell');
     el.textContent = texto;
-    return el;
+    linha.appendChild(el);
+    return linha;
   }
 
   // A grid may own only rows and row groups, yet Tabulator's holds its focusable

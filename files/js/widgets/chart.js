@@ -127,7 +127,7 @@
     var legenda = document.createElement('caption');
     legenda.textContent = 'Dados de ' + nome;
     var cabecalho = document.createElement('tr');
-    [''].concat(d.series.map(function (s) { return s.nome; })).forEach(function (texto) {
+    ['Categoria'].concat(d.series.map(function (s) { return s.nome; })).forEach(function (texto) {
       var th = document.createElement('th');
       th.scope = 'col';
       th.textContent = texto;
