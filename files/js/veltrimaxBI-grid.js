@@ -78,6 +78,15 @@
     return linha;
   }
 
+  // A grid waiting for its columns (a query's result before it runs) has an empty header row, which
+  // a screen reader is spared until the columns come.
+  function cabecalhoSoComColunas(tabela) {
+    var cabecalho = tabela.element.querySelector(':scope > .tabulator-header');
+    if (!cabecalho) return;
+    if (cabecalho.querySelector('[role=columnheader]')) cabecalho.removeAttribute('aria-hidden');
+    else cabecalho.setAttribute('aria-hidden', 'true');
+  }
+
   // A grid may own only rows and row groups, yet Tabulator's holds its focusable
   // scroller (so the keyboard can scroll it) and its pager's buttons: the scroller
   // becomes the body's row group, the pager one cell of a footer row.
@@ -90,6 +99,7 @@
       corpo.setAttribute('role', 'none');
       raiz.removeAttribute('aria-owns');
     }
+    cabecalhoSoComColunas(tabela);
     var rodape = raiz.querySelector(':scope > .tabulator-footer');
     var conteudo = rodape && rodape.querySelector(':scope > .tabulator-footer-contents');
     if (conteudo && conteudo.querySelector('button, select')) {
@@ -109,6 +119,7 @@
     tabela.on('tableBuilt', function () {
       construida = true;
       papeisDaGrade(tabela);
+      tabela.on('renderComplete', function () { cabecalhoSoComColunas(tabela); });
       pendentes.splice(0).forEach(function (f) { f(); });
     });
     ['replaceData', 'setData', 'destroy'].forEach(function (nome) {
