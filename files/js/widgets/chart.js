@@ -119,10 +119,13 @@
   function tabelaDeDados(el, d, nome) {
     var tabela = el.querySelector('[data-tabela-grafico]');
     if (!tabela) {
+      // A table is never narrower than its text: the frame around it is what hides it.
+      var moldura = document.createElement('div');
+      moldura.className = 'visually-hidden';
       tabela = document.createElement('table');
-      tabela.className = 'visually-hidden';
       tabela.dataset.tabelaGrafico = '';
-      el.appendChild(tabela);
+      moldura.appendChild(tabela);
+      el.appendChild(moldura);
     }
     var legenda = document.createElement('caption');
     legenda.textContent = 'Dados de ' + nome;

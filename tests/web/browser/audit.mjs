@@ -8,7 +8,7 @@
 // Usage: node audit.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { launch, login } from './steps.mjs';
+import { launch, login, openOption } from './steps.mjs';
 import { barra, clicaNaBarra } from './chart_steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
@@ -61,14 +61,6 @@ const dashboardCarregado = async (page) => {
     .every((w) => vbi.widgets.ids().includes(w.id) && vbi.widgets.estado(w.id) !== 'carregando'), null, { timeout: 30000 });
   await page.locator('#vbi-loading').waitFor({ state: 'hidden' });
   return tela;
-};
-// A menu option; the group "Dashboards" is told from the catalogue option of that name.
-const openOption = async (page, menu, opcao) => {
-  await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
-  await page.waitForFunction(() => !document.querySelector('[data-menu]').classList.contains('vbi-menu-collapsed'));
-  const alvo = page.locator('.vbi-tree-option', { hasText: opcao });
-  if (!(await alvo.isVisible())) await page.locator('.vbi-tree-node:not(.vbi-tree-option)', { hasText: menu }).click();
-  await alvo.click();
 };
 const semAnimacao = (locator) => locator.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
 

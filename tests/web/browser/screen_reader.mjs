@@ -72,7 +72,13 @@ try {
   const valor = Number(typeof dados.valores[0] === 'object' ? dados.valores[0].value : dados.valores[0]);
   assert.equal(await primeira.getByRole('cell').first().innerText(),
     new Intl.NumberFormat('pt-BR', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(valor));
-  assert.ok(await tabela.evaluate((t) => t.getBoundingClientRect().width <= 1), 'the table is for screen readers only');
+  assert.ok(await tabela.evaluate((t) => {
+    for (let e = t; e; e = e.parentElement) {
+      const r = e.getBoundingClientRect();
+      if (getComputedStyle(e).overflow === 'hidden' && r.width <= 1 && r.height <= 1) return true;
+    }
+    return false;
+  }), 'the table is for screen readers only');
 
   // --- a notice goes to a live region -----------------------------------------------------
   await openOption(page, 'Configuração', 'Parâmetros');
