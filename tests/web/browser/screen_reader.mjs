@@ -45,13 +45,15 @@ try {
   assert.ok(titulos.length >= 4, String(titulos));
   for (const titulo of titulos.filter(Boolean)) assert.equal(await tela.getByRole('region', { name: titulo, exact: true }).count(), 1, titulo);
 
-  // A card reads as its lines, each text with its value.
+  // A card reads as its lines, each a paragraph of a text and its value.
   const card = tela.locator('.vbi-widget-card').first();
   const nomeCard = await card.getAttribute('aria-label');
   const linhas = (await card.locator('.vbi-card-linha').allInnerTexts()).map(espacos);
   assert.ok(linhas.length > 0 && linhas.every((l) => /\d/.test(l)), String(linhas));
-  const lido = espacos(await tela.getByRole('region', { name: nomeCard, exact: true }).ariaSnapshot());
-  for (const linha of linhas) assert.ok(lido.includes(linha), `${linha} not in ${lido}`);
+  // The snapshot is YAML: a text with ": " in it comes quoted.
+  const lido = (await tela.getByRole('region', { name: nomeCard, exact: true }).ariaSnapshot()).split('\n')
+    .map((l) => espacos(l).replace(/^- paragraph: "(.*)"$/, '- paragraph: $1'));
+  for (const linha of linhas) assert.ok(lido.includes(`- paragraph: ${linha}`), `${linha} not a paragraph of ${lido}`);
 
   // A chart: its description names its series and first categories; its table holds every value.
   const grafico = tela.locator('.vbi-widget', { hasText: 'Faturamento por produto' });
