@@ -18,12 +18,15 @@ const zoom200 = { width: 683, height: 384 };
 const graves = [];
 const moderadas = new Map();
 
+// The runtime and the charts follow a resize on the next frames.
+const assenta = (page) => page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 300)));
+const arquivo = (tela, sufixo) => `${shots}/audit-${tela.replace(/[^\w-]+/g, '_')}-${sufixo}.png`;
+
 // Runs axe on the page as it is, at each width (a phone's screens at the phone's only).
 async function audita(page, tela, { celular = false } = {}) {
   for (const tamanho of celular ? [larguras[1]] : larguras) {
     await page.setViewportSize(tamanho);
-    // The runtime and the charts follow a resize on the next frames.
-    await page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 300)));
+    await assenta(page);
     if (!(await page.evaluate(() => Boolean(window.axe)))) await page.addScriptTag({ path: axe });
     const violacoes = await page.evaluate(async () => {
       const r = await window.axe.run(document, { resultTypes: ['violations'] });
@@ -31,19 +34,16 @@ async function audita(page, tela, { celular = false } = {}) {
     });
     const onde = `${tela} @${tamanho.width}`;
     for (const v of violacoes) {
-      if (v.impact === 'critical' || v.impact === 'serious') {
-        graves.push(`${onde}: ${v.impact} ${v.id} on ${v.alvos.join(' | ')}`);
-        console.log(graves.at(-1));
-      }
+      if (v.impact === 'critical' || v.impact === 'serious') graves.push(`${onde}: ${v.impact} ${v.id} on ${v.alvos.join(' | ')}`);
       else moderadas.set(`${v.id}: ${tela}`, v.alvos.slice(0, 3).join(' | '));
     }
-    if (shots) await page.screenshot({ path: `${shots}/audit-${tela.replace(/[^\w-]+/g, '_')}-${tamanho.width}.png` });
+    if (shots) await page.screenshot({ path: arquivo(tela, tamanho.width) });
   }
   if (shots && !celular) {
     // 1366 x 768 at 200 % zoom lays the page out in half the CSS pixels.
     await page.setViewportSize(zoom200);
-    await page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 300)));
-    await page.screenshot({ path: `${shots}/audit-${tela.replace(/[^\w-]+/g, '_')}-zoom200.png` });
+    await assenta(page);
+    await page.screenshot({ path: arquivo(tela, 'zoom200') });
   }
   await page.setViewportSize(larguras[0]);
 }
