@@ -13,18 +13,16 @@
 
   vbi.codigo = {
     editor: function (textarea, modo, somenteLeitura) {
-      // CodeMirror's own accessibility: an editable element a screen reader follows, named like its field.
+      // CodeMirror's own accessibility: its input named like its field.
       var cm = CodeMirror.fromTextArea(textarea, {
         mode: modo, lineNumbers: true, readOnly: somenteLeitura ? true : false, lineWrapping: false,
-        inputStyle: 'contenteditable', screenReaderLabel: rotuloDe(textarea)
+        screenReaderLabel: rotuloDe(textarea)
       });
-      if (somenteLeitura) {
-        // Nothing inside takes the focus: the text scrolls from the keyboard once its frame has it.
-        var rolagem = cm.getScrollerElement();
-        rolagem.tabIndex = 0;
-        rolagem.setAttribute('role', 'region');
-        rolagem.setAttribute('aria-label', rotuloDe(textarea));
-      }
+      // The input sits outside the scrolled text: the frame takes the focus too, so the keys can scroll it.
+      var rolagem = cm.getScrollerElement();
+      rolagem.tabIndex = 0;
+      rolagem.setAttribute('role', 'region');
+      rolagem.setAttribute('aria-label', rotuloDe(textarea));
       // The runtime sends the textarea's value with the screen's fields.
       cm.on('change', function () { cm.save(); });
       // Created inside a tab or window not shown yet: drawn again once it has a size.
