@@ -266,14 +266,14 @@ SELECT pg_temp.item(:ind, 'A', 'CODIGO', 10);
 SELECT pg_temp.item(:ind, 'S', 'CODIGO', 10, p_totalizador => 'Contador');
 SELECT pg_temp.item(:ind, 'S', 'CLIENTE', 20);
 SELECT pg_temp.item(:ind, 'S', 'SEGMENTO', 30, p_filtro => 1) AS serie \gset
-SELECT pg_temp.faixa(:serie, 'IGUAL', NULL, NULL, 'Trading', '$00E16941', 1);
+SELECT pg_temp.faixa(:serie, 'IGUAL', NULL, NULL, 'Trading', '$00C8552F', 1);
 SELECT pg_temp.item(:ind, 'S', 'REGIAO', 40);
 SELECT pg_temp.item(:ind, 'S', 'NOTAS', 50, p_totalizador => 'Soma');
 SELECT pg_temp.item(:ind, 'S', 'VALOR_TOTAL', 60, p_totalizador => 'Soma') AS serie \gset
 SELECT pg_temp.faixa(:serie, 'FAIXA', 0, 30000000, NULL, '$002222B2', 0);
 SELECT pg_temp.faixa(:serie, 'FAIXA', 100000000, 9999999999.99, NULL, '$00417A07', 1);
 
--- Every silo on one page, its occupation green, amber or red.
+-- Every silo on one page, its occupation green, amber or red (dark enough to read on the grid's rows).
 SELECT pg_temp.indicador('Ocupação dos silos', 'Armazenagem', 'Ocupação dos silos', 'Tabela', p_pagina => 0) AS ind \gset
 SELECT pg_temp.item(:ind, 'A', 'SILO', 10);
 SELECT pg_temp.item(:ind, 'S', 'SILO', 10);
@@ -281,8 +281,8 @@ SELECT pg_temp.item(:ind, 'S', 'LOCAL', 20);
 SELECT pg_temp.item(:ind, 'S', 'CAPACIDADE_T', 30, p_totalizador => 'Soma');
 SELECT pg_temp.item(:ind, 'S', 'ESTOQUE_T', 40, p_totalizador => 'Soma');
 SELECT pg_temp.item(:ind, 'S', 'OCUPACAO_PCT', 50, p_totalizador => 'Media') AS serie \gset
-SELECT pg_temp.faixa(:serie, 'FAIXA', 0, 50, NULL, '$00578B2E', 0);
-SELECT pg_temp.faixa(:serie, 'FAIXA', 50.01, 85, NULL, '$0020A5DA', 0);
+SELECT pg_temp.faixa(:serie, 'FAIXA', 0, 50, NULL, '$00406B1E', 0);
+SELECT pg_temp.faixa(:serie, 'FAIXA', 50.01, 85, NULL, '$00005D7F', 0);
 SELECT pg_temp.faixa(:serie, 'FAIXA', 85.01, 100, NULL, '$002222B2', 1);
 SELECT pg_temp.item(:ind, 'S', 'DATA_ESTOQUE', 60);
 

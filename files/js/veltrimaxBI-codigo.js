@@ -6,11 +6,23 @@
 
   var vbi = window.vbi = window.vbi || {};
 
+  function rotuloDe(textarea) {
+    var rotulo = textarea.id && document.querySelector('label[for="' + textarea.id + '"]');
+    return textarea.getAttribute('aria-label') || (rotulo && rotulo.textContent.trim()) || textarea.title || 'Código';
+  }
+
   vbi.codigo = {
     editor: function (textarea, modo, somenteLeitura) {
+      // CodeMirror's own accessibility: its input named like its field.
       var cm = CodeMirror.fromTextArea(textarea, {
-        mode: modo, lineNumbers: true, readOnly: somenteLeitura ? true : false, lineWrapping: false
+        mode: modo, lineNumbers: true, readOnly: somenteLeitura ? true : false, lineWrapping: false,
+        screenReaderLabel: rotuloDe(textarea)
       });
+      // The input sits outside the scrolled text: the frame takes the focus too, so the keys can scroll it.
+      var rolagem = cm.getScrollerElement();
+      rolagem.tabIndex = 0;
+      rolagem.setAttribute('role', 'region');
+      rolagem.setAttribute('aria-label', rotuloDe(textarea));
       // The runtime sends the textarea's value with the screen's fields.
       cm.on('change', function () { cm.save(); });
       // Created inside a tab or window not shown yet: drawn again once it has a size.

@@ -35,6 +35,9 @@
         if (screen) vbi.send(screen, 'filtroAlterado', { controle: select.dataset.filtroLista });
       }
     });
+    // Tom Select moves the label to its own field; the list it keeps in step stays named by it too.
+    var rotulo = document.getElementById(select.id + '-ts-label');
+    if (rotulo) select.setAttribute('aria-labelledby', rotulo.id);
   }
 
   vbi.filtros = {

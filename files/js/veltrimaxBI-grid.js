@@ -56,16 +56,57 @@
     });
     if (c.editor === 'list') c.editorParams = itensEmTexto(c.editorParams);
     if (c.headerFilter === 'list') c.headerFilterParams = itensEmTexto(c.headerFilterParams);
+    // A column's filter field is named by the column, for those who cannot see which one it sits under.
+    if (c.headerFilter) {
+      var atributos = Object.assign({ 'aria-label': 'Filtrar ' + (c.title || c.field || '').trim() }, (c.headerFilterParams || {}).elementAttributes);
+      c.headerFilterParams = Object.assign({}, c.headerFilterParams, { elementAttributes: atributos });
+    }
     return c;
   }
 
   var vivas = [];  // the grids on the page, until destroyed
 
+  // The empty grid's message stands as its one row, so the body's row group is never empty.
   function mensagem(texto) {
+    var linha = document.createElement('div');
+    linha.setAttribute('role', 'row');
     var el = document.createElement('div');
     el.className = 'tabulator-placeholder-contents';
+    el.setAttribute('role', 'gridcell');
     el.textContent = texto;
-    return el;
+    linha.appendChild(el);
+    return linha;
+  }
+
+  // A grid waiting for its columns (a query's result before it runs) has an empty header row, which
+  // a screen reader is spared until the columns come.
+  function cabecalhoSoComColunas(tabela) {
+    var cabecalho = tabela.element.querySelector(':scope > .tabulator-header');
+    if (!cabecalho) return;
+    if (cabecalho.querySelector('[role=columnheader]')) cabecalho.removeAttribute('aria-hidden');
+    else cabecalho.setAttribute('aria-hidden', 'true');
+  }
+
+  // A grid may own only rows and row groups, yet Tabulator's holds its focusable
+  // scroller (so the keyboard can scroll it) and its pager's buttons: the scroller
+  // becomes the body's row group, the pager one cell of a footer row.
+  function papeisDaGrade(tabela) {
+    var raiz = tabela.element;
+    var rolagem = raiz.querySelector(':scope > .tabulator-tableholder');
+    var corpo = rolagem && rolagem.querySelector(':scope > .tabulator-table');
+    if (corpo) {
+      rolagem.setAttribute('role', 'rowgroup');
+      corpo.setAttribute('role', 'none');
+      raiz.removeAttribute('aria-owns');
+    }
+    cabecalhoSoComColunas(tabela);
+    var rodape = raiz.querySelector(':scope > .tabulator-footer');
+    var conteudo = rodape && rodape.querySelector(':scope > .tabulator-footer-contents');
+    if (conteudo && conteudo.querySelector('button, select')) {
+      rodape.setAttribute('role', 'rowgroup');
+      conteudo.setAttribute('role', 'row');
+      [].forEach.call(conteudo.children, function (c) { c.setAttribute('role', 'gridcell'); });
+    }
   }
 
   // Tabulator builds itself on a timer after the constructor. A resize, new
@@ -77,6 +118,8 @@
     var pendentes = [];
     tabela.on('tableBuilt', function () {
       construida = true;
+      papeisDaGrade(tabela);
+      tabela.on('renderComplete', function () { cabecalhoSoComColunas(tabela); });
       pendentes.splice(0).forEach(function (f) { f(); });
     });
     ['replaceData', 'setData', 'destroy'].forEach(function (nome) {

@@ -329,7 +329,10 @@
   function library(name) { return vbi.load(JSON.parse(body.dataset[name] || '[]')); }
   // heightAuto off: the page is as high as the window, and a box must not shrink it behind itself.
   function fire(options) {
-    return library('alerts').then(function () { return Swal.fire(Object.assign({ heightAuto: false }, options)); });
+    // A box that interrupts the user is announced as an alert dialog.
+    return library('alerts').then(function () {
+      return Swal.fire(Object.assign({ heightAuto: false, didRender: function (popup) { popup.setAttribute('role', 'alertdialog'); } }, options));
+    });
   }
 
   // A notice does not hold back the commands after it.
@@ -507,6 +510,12 @@
   var theme = localStorage.getItem('vbi.tema') || 'emerald';
   document.documentElement.dataset.tema = theme;
   vbi.setTheme = function (name) { localStorage.setItem('vbi.tema', name); document.documentElement.dataset.tema = name; };
+
+  // A bell says in words how many notifications wait, as its red counter shows it.
+  vbi.descreveSino = function (botao, titulo, pendentes) {
+    var n = Number(pendentes) || 0;
+    botao.setAttribute('aria-label', titulo + ': ' + (n === 1 ? '1 não lida' : n + ' não lidas'));
+  };
 
   // The back button asks before leaving the application.
   history.pushState({ vbi: true }, '');

@@ -9,8 +9,9 @@
 namespace vbi::notifications {
 namespace {
 
-constexpr const char* kIconeEmail = "<p><img src=\"./files/Images/emailNotificacao.png\"></p>";
-constexpr const char* kIconeCelular = "<p><img src=\"./files/Images/smartphone.png\"></p>";
+// The icon tells the channel; a screen reader says it in words.
+constexpr const char* kIconeEmail = "<p><img src=\"./files/Images/emailNotificacao.png\" alt=\"E-mail\"></p>";
+constexpr const char* kIconeCelular = "<p><img src=\"./files/Images/smartphone.png\" alt=\"Celular\"></p>";
 
 // The user's entries, read or unread: the one filter of the count and the list
 // (the index IX_NOTIFICACAO_LOG_USUARIO serves it).
@@ -33,7 +34,7 @@ constexpr const char* kMaisNovasPrimeiro = "ORDER BY NL.DATA_EXECUCAO DESC, NL.I
 
 std::string celula(const db::Row& row) {
     const std::string icone = maiusculas(row["TIPO_NOTIFICACAO"].str()) == "EMAIL" ? kIconeEmail : kIconeCelular;
-    return "<span style=\"float: left\"><p style=\"color: #adb3b8; font-weight: 400;\">" +
+    return "<span style=\"float: left\"><p style=\"color: #6c757d; font-weight: 400;\">" +
            escapaHtml(textoCampo(row["DATA_EXECUCAO"])) + "&nbsp;&nbsp;&nbsp; ID:  " +
            escapaHtml(textoCampo(row["ID_LOG"])) + "</p>" + "<p>" + escapaHtml(row["DESCRICAO"].str()) + "</p>" +
            "<p style=\"font-size: 9px\">" + escapaHtml(row["MENSAGEM"].str()) + "</p>" + "</span> " +

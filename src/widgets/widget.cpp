@@ -19,6 +19,9 @@ std::string Widget::moldura() const {
     data.set("largura", std::to_string(geometria.largura));
     data.set("altura", std::to_string(geometria.altura));
     data.set("miolo", miolo());
+    // A screen reader lists each widget as a region named by its title.
+    data.set("titulo", titulo);
+    data.set("temTitulo", !titulo.empty());
     return web::renderTemplate("widgets/frame", data);
 }
 

@@ -74,15 +74,15 @@ TEST_F(NotificationCentre, CellsNewestFirstWithDataEscaped) {
     const std::vector<std::string> pendentes = carregaNotificacoes(base.db(), "U1", false);
     ASSERT_EQ(pendentes.size(), 1u);
     EXPECT_NE(pendentes[0].find("Email enviado com sucesso"), std::string::npos);
-    EXPECT_NE(pendentes[0].find("<img src=\"./files/Images/emailNotificacao.png\">"), std::string::npos);
+    EXPECT_NE(pendentes[0].find("<img src=\"./files/Images/emailNotificacao.png\" alt=\"E-mail\">"), std::string::npos);
 
     const std::vector<std::string> lidas = carregaNotificacoes(base.db(), "U1", true);
     ASSERT_EQ(lidas.size(), 1u);
     EXPECT_EQ(lidas[0],
-              "<span style=\"float: left\"><p style=\"color: #adb3b8; font-weight: 400;\">02/03/2026 08:00:00"
+              "<span style=\"float: left\"><p style=\"color: #6c757d; font-weight: 400;\">02/03/2026 08:00:00"
               "&nbsp;&nbsp;&nbsp; ID:  " + lida + "</p><p>Vendas &lt;do&gt; dia &amp; &quot;metas&quot;</p>"
               "<p style=\"font-size: 9px\">Soja: &lt;b&gt;1.234,50&lt;/b&gt;</p></span> "
-              "<span style=\"float: right; margin: 25px 0 0 0;\"><p><img src=\"./files/Images/smartphone.png\"></p></span> ");
+              "<span style=\"float: right; margin: 25px 0 0 0;\"><p><img src=\"./files/Images/smartphone.png\" alt=\"Celular\"></p></span> ");
     EXPECT_TRUE(carregaNotificacoes(base.db(), "U2", true).empty());
 }
 

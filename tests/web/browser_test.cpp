@@ -553,6 +553,34 @@ TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHome
     runScript("home_page.mjs", database, "MARIANA mariana123");
 }
 
+// The demo company with every screen granted to its administrator, two unread notifications for the bell
+// and a phone of his for the push notification's recipients.
+void empresaDemoCompleta(test::TestDatabase& database) {
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    test::carregaNotificacoesDemo(database);
+    nav::criaMenuPadrao(database.db(), [](const std::string&) {});
+    database.exec("INSERT INTO MENU_ITENS (ID, ID_MENUOPCAO, SEQ_PLA_USUARIO) SELECT nextval('SEQUENCIA_ID'), MO.ID, U.SEQ_PLA_USUARIO "
+                  "FROM MENU_OPCOES MO, USUARIOS U WHERE U.APELIDO = 'ADMIN' AND NOT EXISTS "
+                  "(SELECT 1 FROM MENU_ITENS MI WHERE MI.ID_MENUOPCAO = MO.ID AND MI.SEQ_PLA_USUARIO = U.SEQ_PLA_USUARIO)");
+    notificacoesPendentes(database, "Ocupação dos silos", "Mobile", {"Silos com 71% de ocupação", "Silos com 73% de ocupação"}, "ADMIN");
+    database.exec("INSERT INTO USER_DEVICE (ID, SEQ_PLA_USUARIO, TOKEN, IMEI, PLATAFORMA, ATIVO) VALUES "
+                  "(nextval('SEQUENCIA_ID'), '1', 'token-admin-android', '358240051111110', 'Android', 1)");
+}
+
+TEST_F(Browser, EveryScreenPassesTheAccessibilityAuditAtDesktopAndPhoneWidths) {
+    test::TestDatabase database("browser_auditoria");
+    empresaDemoCompleta(database);
+    runScript("audit.mjs", database, "ADMIN admin");
+}
+
+TEST_F(Browser, AScreenReaderHearsWidgetsChartsUpdatesMessagesAndTheUnreadCount) {
+    test::TestDatabase database("browser_leitor_de_tela");
+    empresaDemoCompleta(database);
+    runScript("screen_reader.mjs", database, "ADMIN admin");
+}
+
 TEST_F(Browser, AManagerOnHerPhoneOpensFiltersAndReadsWhatThePhoneShowsAndLandsOnThePushMessagesDashboard) {
     test::TestDatabase database("browser_phone");
     test::preparaEmpresaDemo(database);

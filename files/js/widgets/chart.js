@@ -90,6 +90,71 @@
     return option;
   }
 
+  // A screen reader hears the chart through ECharts' own description of its
+  // series and first values, and finds every value in a table beside it that
+  // only the eye does not see.
+  function comDescricao(option, nome) {
+    option.aria = {
+      enabled: true,
+      label: {
+        general: { withTitle: 'Gráfico {title}.', withoutTitle: ('Gráfico ' + nome).trim() + '.' },
+        series: {
+          maxCount: 10,
+          single: { prefix: '', withName: ' Série {seriesName}.', withoutName: '' },
+          multiple: {
+            prefix: ' {seriesCount} séries.', withName: ' Série {seriesName}.', withoutName: ' Série {seriesId}.',
+            separator: { middle: '', end: '' }
+          }
+        },
+        data: {
+          maxCount: 10,
+          allData: ' Valores: ', partialData: ' Os primeiros {displayCnt} valores: ',
+          withName: '{name}: {value}', withoutName: '{value}', separator: { middle: '; ', end: '. ' }
+        }
+      }
+    };
+    return option;
+  }
+
+  function tabelaDeDados(el, d, nome) {
+    var tabela = el.querySelector('[data-tabela-grafico]');
+    if (!tabela) {
+      // A table is never narrower than its text: the frame around it is what hides it.
+      var moldura = document.createElement('div');
+      moldura.className = 'visually-hidden';
+      tabela = document.createElement('table');
+      tabela.dataset.tabelaGrafico = '';
+      moldura.appendChild(tabela);
+      el.appendChild(moldura);
+    }
+    var legenda = document.createElement('caption');
+    legenda.textContent = 'Dados de ' + nome;
+    var cabecalho = document.createElement('tr');
+    ['Categoria'].concat(d.series.map(function (s) { return s.nome; })).forEach(function (texto) {
+      var th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = texto;
+      cabecalho.appendChild(th);
+    });
+    var thead = document.createElement('thead');
+    thead.appendChild(cabecalho);
+    var tbody = document.createElement('tbody');
+    d.categorias.forEach(function (c, i) {
+      var tr = document.createElement('tr');
+      var th = document.createElement('th');
+      th.scope = 'row';
+      th.textContent = c;
+      tr.appendChild(th);
+      d.series.forEach(function (s) {
+        var td = document.createElement('td');
+        td.textContent = s.valores[i] == null ? '' : duasCasas.format(s.valores[i]);
+        tr.appendChild(td);
+      });
+      tbody.appendChild(tr);
+    });
+    tabela.replaceChildren(legenda, thead, tbody);
+  }
+
   function titulo(el) {
     var t = el.querySelector('.vbi-widget-titulo');
     return t ? t.textContent : '';
@@ -98,13 +163,17 @@
   vbi.widgets.define('chart', {
     init: function (el, data, w) {
       var chart = echarts.init(el.querySelector('[data-grafico]'), null, { renderer: 'canvas' });
-      chart.setOption(opcoes(data, titulo(el)));
+      chart.setOption(comDescricao(opcoes(data, titulo(el)), titulo(el)));
+      tabelaDeDados(el, data, titulo(el));
       chart.on('click', function (p) {
         if (p.componentType === 'series') w.send('serie', { serie: String(p.seriesIndex), indice: String(p.dataIndex) });
       });
       return { chart: chart, el: el };
     },
-    update: function (state, data) { state.chart.setOption(opcoes(data, titulo(state.el)), true); },
+    update: function (state, data) {
+      state.chart.setOption(comDescricao(opcoes(data, titulo(state.el)), titulo(state.el)), true);
+      tabelaDeDados(state.el, data, titulo(state.el));
+    },
     resize: function (state) { state.chart.resize(); },
     dispose: function (state) { state.chart.dispose(); }
   });

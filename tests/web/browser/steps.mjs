@@ -26,11 +26,12 @@ export async function alertSays(page, text) {
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 150)));
 }
 
-// Opens a menu option from the main window's tree, expanding the menu and its group when closed.
+// Opens a menu option from the main window's tree, expanding the menu and its group when closed
+// (the group "Dashboards" told from the catalogue option of that name).
 export async function openOption(page, menu, caption) {
   await page.locator('.vbi-tree-node', { hasText: 'Menu' }).click();
   await page.waitForFunction(() => !document.querySelector('[data-menu]').classList.contains('vbi-menu-collapsed'));
   const option = page.locator('.vbi-tree-option', { hasText: caption });
-  if (!(await option.isVisible())) await page.locator('.vbi-tree-node', { hasText: menu }).click();
+  if (!(await option.isVisible())) await page.locator('.vbi-tree-node:not(.vbi-tree-option)', { hasText: menu }).click();
   await option.click();
 }
