@@ -118,7 +118,7 @@
     var option = {
       animationDuration: 400,
       series: series,
-      legend: { show: soPizza ? pizza.legenda : d.legenda, left: 10, right: 10, bottom: 4 },
+      legend: { show: soPizza ? pizza.legenda : d.legenda, left: 10, right: 10, bottom: 0 },
       tooltip: {
         trigger: soPizza ? 'item' : 'axis',
         valueFormatter: function (v) { return v == null ? '' : duasCasas.format(v); }
