@@ -167,16 +167,16 @@
   }
 
   // ECharts keeps data labels off each other but not off the axis labels, the
-  // legend and the other bars, nor inside the chart: once it has drawn, a data
-  // label that would cover any text kept so far, another bar, or cross the
-  // chart's edge is not drawn (its value stays in the tooltip).
+  // legend, the other bars and points, nor inside the chart: once it has
+  // drawn, a data label that would cover any text kept so far, another bar or
+  // point, or cross the chart's edge is not drawn (its value stays in the tooltip).
   function recolheRotulos(chart) {
     var largura = chart.getWidth(), altura = chart.getHeight();
-    var textos = [], barras = [];
+    var textos = [], marcas = [];
     chart.getZr().storage.getDisplayList(true).forEach(function (el) {
       var texto = el.parent;
       if (el.type === 'tspan' && texto && texto.type === 'text' && textos.indexOf(texto) < 0) textos.push(texto);
-      if (el.type === 'rect') barras.push(el);
+      if (el.type === 'rect' || (el.shape && el.shape.symbolType && el.shape.symbolType !== 'none')) marcas.push(el);
     });
     var fixos = textos.filter(function (t) { return !t.__hostTarget; }).map(cantos);
     var mudou = false;
@@ -184,8 +184,8 @@
       if (!t.__hostTarget || t.ignore) return;
       var c = cantos(t);
       var fora = c.some(function (p) { return p[0] < 0 || p[1] < 0 || p[0] > largura || p[1] > altura; });
-      var sobreBarra = barras.some(function (b) { return b !== t.__hostTarget && sobrepostos(cantos(b), c); });
-      if (fora || sobreBarra || fixos.some(function (f) { return sobrepostos(f, c); })) {
+      var sobreMarca = marcas.some(function (m) { return m !== t.__hostTarget && sobrepostos(cantos(m), c); });
+      if (fora || sobreMarca || fixos.some(function (f) { return sobrepostos(f, c); })) {
         t.ignore = true;
         var guia = t.__hostTarget.getTextGuideLine && t.__hostTarget.getTextGuideLine();
         if (guia) guia.ignore = true;
