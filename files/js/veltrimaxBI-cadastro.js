@@ -81,10 +81,14 @@
         }
         return col;
       });
-      if (config.acoes.length) {
-        colunas.push({ title: 'Ações', headerSort: false, hozAlign: 'center', width: 50 + 40 * config.acoes.length,
-                       formatter: botoesAcao(config.acoes) });
+      var juntas = config.acoes.filter(function (a) { return !a.column; });
+      if (juntas.length) {
+        colunas.push({ title: 'Ações', headerSort: false, hozAlign: 'center', width: 50 + 40 * juntas.length,
+                       formatter: botoesAcao(juntas) });
       }
+      config.acoes.filter(function (a) { return a.column; }).forEach(function (a) {
+        colunas.push({ title: a.column, headerSort: false, hozAlign: 'center', width: 90, formatter: botoesAcao([a]) });
+      });
       var tela = { estado: config.estado, ouvintes: [], ajustes: [], filtros: '{}', pronta: false };
       telas[screenId] = tela;
       var grade = root.querySelector('[data-grade]');

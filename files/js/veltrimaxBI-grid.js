@@ -11,7 +11,7 @@
   var vbi = window.vbi = window.vbi || {};
 
   // Built-in formatters that write no cell value as markup.
-  var formatadoresSeguros = { plaintext: true, handle: true, rowSelection: true, tickCross: true };
+  var formatadoresSeguros = { plaintext: true, handle: true, rowSelection: true, tickCross: true, responsiveCollapse: true };
 
   function comoTexto(valor) {
     if (valor instanceof Node) return valor;

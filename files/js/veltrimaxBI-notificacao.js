@@ -33,11 +33,10 @@
     vbi.send(tela.id, 'preview', { endereco: endereco });
   }
 
-  // A list whose rows can be ticked; `acoes` are buttons of each row.
-  function lista(tela, elemento, colunas, acoes) {
+  // A list whose rows can be ticked.
+  function lista(tela, elemento, colunas) {
     var defs = [{ title: '', formatter: 'rowSelection', hozAlign: 'center', headerSort: false, width: 40 }]
       .concat(colunas);
-    if (acoes) defs.push({ title: '', headerSort: false, width: 44 * acoes.length + 10, formatter: acoes });
     var grade = vbi.grid.create(elemento, {
       data: [], index: 'ID', columns: defs, layout: 'fitColumns', height: '240px', placeholder: 'Nenhum registro',
       selectableRows: true
@@ -56,12 +55,6 @@
     b.appendChild(i);
     b.addEventListener('click', function (e) { e.stopPropagation(); aoClicar(); });
     return b;
-  }
-
-  function botoes(lista) {
-    var f = document.createDocumentFragment();
-    lista.forEach(function (b) { f.appendChild(b); });
-    return f;
   }
 
   function ticados(grade) { return grade.getSelectedData().map(function (d) { return d.ID; }); }
@@ -164,12 +157,13 @@
         columns: [
           { title: 'Id', field: 'ID_CONSULTA', width: 90, headerSort: false },
           { title: 'Descrição', field: 'DESCRICAO', headerSort: false },
-          { title: '', headerSort: false, width: 100, formatter: function (cell) {
+          { title: 'Excluir', headerSort: false, hozAlign: 'center', width: 90, formatter: function (cell) {
             var id = cell.getRow().getData().ID;
-            return botoes([
-              botao('bi-trash', 'Excluir', function () { vbi.send(screenId, 'excluiVinculo', { id: id }); }),
-              botao('bi-funnel', 'Adicionar filtros', function () { vbi.send(screenId, 'addFiltros', { id: id }); })
-            ]);
+            return botao('bi-trash', 'Excluir', function () { vbi.send(screenId, 'excluiVinculo', { id: id }); });
+          } },
+          { title: ' Add Filtros', headerSort: false, hozAlign: 'center', width: 110, formatter: function (cell) {
+            var id = cell.getRow().getData().ID;
+            return botao('bi-funnel', 'Adicionar filtros', function () { vbi.send(screenId, 'addFiltros', { id: id }); });
           } }
         ],
         rowContextMenu: [{ label: 'Delete Row', action: function (e, row) { vbi.send(screenId, 'deleteRow', { id: row.getData().ID }); } }]
@@ -182,10 +176,11 @@
       tela.disponiveis = lista(tela, root.querySelector('[data-lista="disponiveis"]'), usuario);
       tela.destinatarios = lista(tela, root.querySelector('[data-lista="destinatarios"]'), somenteUsuario);
       tela.comAparelho = lista(tela, root.querySelector('[data-lista="comAparelho"]'), usuario);
-      tela.destinatariosMobile = lista(tela, root.querySelector('[data-lista="destinatariosMobile"]'), somenteUsuario, function (cell) {
-        var chave = cell.getRow().getData().ID;
-        return botao('bi-phone', 'Devices do usuário', function () { vbi.send(screenId, 'aparelhos', { usuario: chave }); });
-      });
+      tela.destinatariosMobile = lista(tela, root.querySelector('[data-lista="destinatariosMobile"]'), somenteUsuario.concat([{
+        title: 'Aparelhos', headerSort: false, hozAlign: 'center', width: 100, formatter: function (cell) {
+          var chave = cell.getRow().getData().ID;
+          return botao('bi-phone', 'Devices do usuário', function () { vbi.send(screenId, 'aparelhos', { usuario: chave }); });
+        } }]));
 
       root.querySelectorAll('[data-aba]').forEach(function (b) {
         b.addEventListener('click', function () { if (!b.disabled) mostraAba(tela, b.dataset.aba); });

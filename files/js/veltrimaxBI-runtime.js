@@ -418,12 +418,17 @@
     if (el.hasAttribute('data-loading')) showLoading();
     // data-hold: the hold mask with that text over the screen until the answer is carried out.
     if (el.dataset.hold) {
-      hold(root.id, el.dataset.hold);
-      vbi.send(root.id, event, paramsOf(el)).finally(function () { release(root.id); });
+      vbi.sendHeld(root.id, event, paramsOf(el), el.dataset.hold);
       return;
     }
     vbi.send(root.id, event, paramsOf(el));
   }
+
+  // An event sent with the hold mask and its text over the screen until the answer is carried out.
+  vbi.sendHeld = function (screenId, event, params, text) {
+    hold(screenId, text);
+    return vbi.send(screenId, event, params).finally(function () { release(screenId); });
+  };
 
   document.addEventListener('click', function (e) {
     var el = e.target.closest('[data-menu-toggle], [data-expand], [data-click], [data-tab], [data-clear-for], .vbi-window-close');

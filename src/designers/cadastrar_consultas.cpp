@@ -34,7 +34,7 @@ TfmCadastrarConsultas::TfmCadastrarConsultas()
     : CatalogScreen({.heading = "Cadastro de consultas",
                      .listTitle = "Consultas Cadastradas",
                      .columns = {{"ID", "ID", false, 90}, {"DESCRICAO", "Descrição", true}, {"DESC_CATEGORIA", "Categoria", true}},
-                     .actions = {{"testaConsulta", "bi-play-fill", "Testa a consulta", "Executando SQL..."}},
+                     .actions = {{"testaConsulta", "bi-play-fill", "Testa a consulta", "Executando SQL...", ""}},
                      .filterCleared = "%"}) {
     on("testaConsulta", &TfmCadastrarConsultas::testaConsulta);
     on("btnAlterarConsultaClick", &TfmCadastrarConsultas::btnAlterarConsultaClick);

@@ -47,25 +47,26 @@ TfmConfiguraAcessos::TfmConfiguraAcessos() {
     on("recarregaMenu", &TfmConfiguraAcessos::recarregaMenu);
 }
 
+// Before a user is chosen the screen shows every option, none granted; the
+// lists stay disabled until then.
 std::string TfmConfiguraAcessos::render(web::Context& ctx) {
-    web::TemplateData data;
-    data.set("config", web::scriptJson({{"usuarios", usuarios(ctx.db())}}));
-    data.set("idJson", web::scriptJson(id()));
     usuario_.clear();
-    disponiveis_.clear();
     liberadas_.clear();
+    // The menu beside each caption tells the "Dashboards" catalogue option
+    // from a dashboard of that name.
+    const nlohmann::json todas = linhas(ctx.db().open(db::Query(
+        "SELECT MO.ID, MO.NOME_OPCAO, ME.NOME_MENU FROM MENU_OPCOES MO JOIN MENUS ME ON ME.ID = MO.ID_MENU "
+        "ORDER BY ME.ID, MO.NOME_OPCAO, MO.ID")), disponiveis_);
+    web::TemplateData data;
+    data.set("config", web::scriptJson({{"usuarios", usuarios(ctx.db())}, {"disponiveis", todas}}));
+    data.set("idJson", web::scriptJson(id()));
     return web::renderTemplate("navigation/configura_acessos", data);
 }
 
 void TfmConfiguraAcessos::enviaListas(web::Context& ctx) {
     nlohmann::json dados = {{"usuario", usuario_}};
-    if (usuario_.empty()) {
-        disponiveis_.clear();
-        liberadas_.clear();
-        dados["disponiveis"] = dados["liberadas"] = nlohmann::json::array();
-    } else {
-        // The menu beside each caption tells the "Dashboards" catalogue option
-        // from a dashboard of that name.
+    // Without a user the lists keep the rows they show, disabled.
+    if (!usuario_.empty()) {
         db::Query disponiveis(
             "SELECT MO.ID, MO.NOME_OPCAO, ME.NOME_MENU FROM MENU_OPCOES MO JOIN MENUS ME ON ME.ID = MO.ID_MENU "
             "WHERE MO.ID NOT IN (SELECT MI.ID_MENUOPCAO FROM MENU_ITENS MI WHERE MI.SEQ_PLA_USUARIO = :USUARIO) "

@@ -88,7 +88,7 @@ TfmNotificacao::TfmNotificacao()
     : CatalogScreen({.heading = "Cadastro de notificações",
                      .listTitle = "Lista de notificações",
                      .columns = {{"ID", "ID", false, 80}, {"TIPO", "Tipo", false, 110}, {"DESCRICAO", "Descrição", true}},
-                     .actions = {{"enviar", "bi-send", "Envia Notificação", ""}, {"log", "bi-list-ul", "Log da notificação", ""}},
+                     .actions = {{"enviar", "bi-send", "Envia Notificação", "", "Enviar"}, {"log", "bi-list-ul", "Log da notificação", "", " Log"}},
                      .filterCleared = "%%"}) {
     on("vinculaConsulta", &TfmNotificacao::vinculaConsulta);
     on("excluiVinculo", &TfmNotificacao::excluiVinculo);

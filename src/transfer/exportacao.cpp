@@ -60,40 +60,41 @@ TfmExportacao::TfmExportacao() {
     onUpload("importa", &TfmExportacao::importa);
 }
 
-std::string TfmExportacao::render(web::Context& ctx) {
+nlohmann::json TfmExportacao::linhas(web::Context& ctx) {
     db::Query q("SELECT CD.ID, CD.DESCRICAO, CD.ID_CATEGORIA, CC.DESCRICAO AS CATEGORIA, CD.TIMER"
                 " FROM CADDASHBOARD CD, CADCATEGORIA CC"
                 " WHERE CD.ID_CATEGORIA = CC.ID AND UPPER(CD.DESCRICAO) LIKE UPPER(:DESCRICAO)"
                 " AND UPPER(CC.DESCRICAO) LIKE UPPER(:CATEGORIA) ORDER BY CD.ID");
     q.text("DESCRICAO", padrao(descricao_));
     q.text("CATEGORIA", padrao(categoria_));
-    oferecidos_.clear();
-    web::TemplateData linhas{web::TemplateData::type::list};
+    nlohmann::json lista = nlohmann::json::array();
     for (const auto row : ctx.db().open(q)) {
         oferecidos_.insert(row["ID"].asInt());
-        web::TemplateData l;
-        l.set("id", std::to_string(row["ID"].asInt()));
-        l.set("descricao", row["DESCRICAO"].str());
-        l.set("categoria", row["CATEGORIA"].str());
-        linhas.push_back(l);
+        lista.push_back({{"id", std::to_string(row["ID"].asInt())}, {"descricao", row["DESCRICAO"].str()}, {"categoria", row["CATEGORIA"].str()}});
     }
+    return lista;
+}
+
+std::string TfmExportacao::render(web::Context& ctx) {
     web::TemplateData data;
-    data.set("linhas", linhas);
     data.set("descricao", descricao_);
     data.set("categoria", categoria_);
-    data.set("focoDescricao", foco_ == "DESCRICAO");
-    data.set("focoCategoria", foco_ == "CATEGORIA");
     data.set("screenId", id());
     data.set("tamanhoMaximo", std::to_string(kTamanhoMaximoArquivo));
     data.set("idJson", web::scriptJson(id()));
+    data.set("linhasJson", web::scriptJson(linhas(ctx)));
     return web::renderTemplate("transfer/exportacao", data);
+}
+
+// Only the rows change: the ticks, their order and the fields of the page stay as the user left them.
+void TfmExportacao::enviaLinhas(web::Context& ctx) {
+    ctx.browser().script("vbi.telas[" + web::scriptJson(id()) + "].linhas(" + web::scriptJson(linhas(ctx)) + ");");
 }
 
 void TfmExportacao::filtra(web::Context& ctx, const web::Event& e) {
     descricao_ = e.param("DESCRICAO");
     categoria_ = e.param("CATEGORIA");
-    foco_ = e.param("foco");
-    ctx.refresh(*this);
+    enviaLinhas(ctx);
 }
 
 void TfmExportacao::exporta(web::Context& ctx, const web::Event& e) {
@@ -181,7 +182,8 @@ void TfmExportacao::importa(web::Context& ctx, const web::Event& e) {
         }
         return [=](web::Context& c) {
             c.browser().alert(falhou ? web::AlertKind::Error : web::AlertKind::Success, mensagem);
-            if (auto* tela = c.session().find(telaId)) c.refresh(*tela);  // the list shows what came in
+            // The list shows what came in.
+            if (auto* tela = dynamic_cast<TfmExportacao*>(c.session().find(telaId))) tela->enviaLinhas(c);
         };
     });
 }

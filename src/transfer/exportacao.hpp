@@ -18,10 +18,15 @@ private:
     void exporta(web::Context& ctx, const web::Event& e);
     void importa(web::Context& ctx, const web::Event& e);
 
+    // The rows the filters let through, each ID recorded as offered.
+    nlohmann::json linhas(web::Context& ctx);
+    void enviaLinhas(web::Context& ctx);
+
     std::string descricao_;  // the typed filters, as typed
     std::string categoria_;
-    std::string foco_;  // the filter being typed in
-    std::set<long long> oferecidos_;  // the IDs the list last showed
+    // Every ID the list has shown since the screen opened: a tick survives a
+    // filter that hides its row, and is exported with the others.
+    std::set<long long> oferecidos_;
 };
 
 }  // namespace vbi::transfer

@@ -38,7 +38,7 @@ std::string CatalogScreen::render(Context& ctx) {
     for (const CatalogColumn& c : layout_.columns) colunas.push_back({{"field", c.field}, {"title", c.title}, {"filter", c.filter}, {"width", c.width}});
     nlohmann::json acoes = nlohmann::json::array();
     for (const CatalogAction& a : layout_.actions)
-        acoes.push_back({{"event", a.event}, {"icon", a.icon}, {"hint", a.hint}, {"hold", a.hold}});
+        acoes.push_back({{"event", a.event}, {"icon", a.icon}, {"hint", a.hint}, {"hold", a.hold}, {"column", a.column}});
     TemplateData data;
     data.set("idJson", scriptJson(id()));
     data.set("heading", layout_.heading);

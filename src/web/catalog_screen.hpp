@@ -35,12 +35,13 @@ struct CatalogColumn {
     int width = 0;        // pixels; 0 shares the free width
 };
 
-// A button of the list's "Ações" column; its event gets the row's "id".
+// A button of each list row; its event gets the row's "id".
 struct CatalogAction {
     std::string event;
     std::string icon;     // bootstrap-icons name
     std::string hint;
     std::string hold;     // hold-mask text while it runs, or empty
+    std::string column;   // title of a column of its own; empty: in the shared "Ações" column
 };
 
 struct CatalogLayout {

@@ -45,18 +45,23 @@ protected:
     std::filesystem::path pasta_;
 };
 
-TEST_F(Exportacao, TheListFollowsItsFiltersAndOnlyItsRowsCanBeTicked) {
+// Whether what the server sent holds the row of that dashboard ID.
+bool temLinha(const std::string& enviado, const std::string& id) {
+    return enviado.find("\\\"id\\\":\\\"" + id + "\\\"") != std::string::npos;
+}
+
+TEST_F(Exportacao, TheListFollowsItsFiltersAndOnlyRowsItShowedCanBeTicked) {
     auto& tela = abre("fmExportacao");
     const std::string html = comandos.list().dump();
-    for (const char* id : {"60", "61", "62"}) EXPECT_NE(html.find("data-dashboard=\\\"" + std::string(id)), std::string::npos) << id;
+    for (const char* id : {"60", "61", "62"}) EXPECT_TRUE(temLinha(html, id)) << id;
 
-    envia(tela, "filtra", {}, {{"DESCRICAO", "vendas"}, {"CATEGORIA", ""}, {"foco", "DESCRICAO"}});
+    envia(tela, "filtra", {}, {{"DESCRICAO", "vendas"}, {"CATEGORIA", ""}});
     const std::string filtrado = comandos.list().dump();
-    EXPECT_NE(filtrado.find("data-dashboard=\\\"60"), std::string::npos);
-    EXPECT_EQ(filtrado.find("data-dashboard=\\\"62"), std::string::npos);
+    EXPECT_TRUE(temLinha(filtrado, "60"));
+    EXPECT_FALSE(temLinha(filtrado, "62"));
 
-    // 62 is no longer on the list, 999 never was, and an ID must be a number.
-    for (const char* ids : {"62", "60,999", "60;DROP", ""})
+    // 999 was never on the list, and an ID must be a number.
+    for (const char* ids : {"60,999", "60;DROP", ""})
         EXPECT_THROW(envia(tela, "exporta", {}, {{"ids", ids}, {"exportaId", "0"}}), web::UserError) << ids;
     EXPECT_TRUE(session_->downloads.empty());
 }

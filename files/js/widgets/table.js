@@ -127,6 +127,28 @@
         opcoes.groupStartOpen = true;
       }
       opcoes.columnCalcs = d.totalGrupo && d.totalGeral ? 'both' : d.totalGrupo ? 'group' : 'table';
+      // On a phone the columns that do not fit the screen fold under their row
+      // (its first cell opens them) rather than scroll the table sideways.
+      if (el.closest('.vbi-dash-celular')) {
+        opcoes.responsiveLayout = 'collapse';
+        opcoes.responsiveLayoutCollapseStartOpen = false;
+        // The folded columns as title and value, both as text.
+        opcoes.responsiveLayoutCollapseFormatter = function (itens) {
+          if (!itens.length) return '';
+          var lista = document.createElement('dl');
+          lista.className = 'vbi-tabela-dobrada';
+          itens.forEach(function (item) {
+            var titulo = document.createElement('dt');
+            titulo.textContent = item.title;
+            var valor = document.createElement('dd');
+            if (item.value instanceof Node) valor.appendChild(item.value);
+            else valor.textContent = item.value == null ? '' : String(item.value);
+            lista.append(titulo, valor);
+          });
+          return lista;
+        };
+        opcoes.columns.unshift({ formatter: 'responsiveCollapse', width: 44, minWidth: 44, hozAlign: 'center', resizable: false, headerSort: false });
+      }
       state.tabela = vbi.grid.create(el.querySelector('[data-tabela]'), opcoes);
       state.tabela.on('cellClick', function (e, cell) {
         var campo = cell.getField();

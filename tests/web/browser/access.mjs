@@ -1,8 +1,10 @@
-// "Controle de acessos" in Debian's Chromium: the administrator grants
+// "Controle de acessos" in Debian's Chromium: every option offered before a
+// user is chosen, the lists disabled until then; the administrator grants
 // "Consultas" to a user, who sees it at her next login; "Recarrega menu" puts
 // a grant made to oneself in one's own menu at once; a withdrawn option is
-// refused when clicked; an option ID the lists did not show is refused; no
-// response carries a user's password.
+// refused when clicked; an option ID the lists did not show is refused;
+// clearing the user disables the lists and keeps their rows; no response
+// carries a user's password.
 // Usage: node access.mjs <server url> <administrator> <password> <user> <password> <another user's password> [screenshot folder]
 import assert from 'node:assert/strict';
 import { launch, login, alertSays, openOption } from './steps.mjs';
@@ -27,11 +29,17 @@ try {
   page.on('response', async (r) => { try { bodies.push(await r.text()); } catch { /* redirects carry no body */ } });
   await openOption(page, 'Configuração', 'Controle de acessos');
   const screen = page.locator('.vbi-acessos');
-  await screen.getByText('Controle de acessos').waitFor();
+  await screen.getByRole('heading', { name: 'Controle de acessos' }).waitFor();
   assert.ok(await screen.locator('[data-liberar]').isDisabled(), 'nothing to grant before a user is chosen');
   const available = screen.locator('[data-disponiveis]');
   const granted = screen.locator('[data-liberadas]');
   const rowOf = (grid, caption, menu) => grid.locator('.tabulator-row', { hasText: caption }).filter({ hasText: menu });
+  const disabledLists = () => screen.locator('.vbi-acessos-listas').evaluate((l) => l.classList.contains('vbi-desabilitado'));
+
+  // Both lists from the start: every option available, none granted, both disabled until a user is chosen.
+  await rowOf(available, 'Consultas', 'Cadastros').waitFor();
+  assert.equal(await granted.locator('.tabulator-row').count(), 0);
+  assert.ok(await disabledLists(), 'the lists wait for a user');
 
   // The combo matches any part of a login or name; the lists come with the answer.
   const choose = async (name) => {
@@ -85,6 +93,18 @@ try {
     return answer.status;
   });
   assert.equal(status, 403, 'a forged option ID is refused');
+
+  // Clearing the user disables the lists and leaves their rows in place.
+  const rows = async () => [await available.locator('.tabulator-row').count(), await granted.locator('.tabulator-row').count()];
+  const shown = await rows();
+  const cleared = page.waitForResponse((r) => r.url().endsWith('/usuarioEscolhido'));
+  await screen.locator('.ts-wrapper .clear-button').click();
+  await cleared;
+  await screen.locator('[data-liberar][disabled]').waitFor();
+  assert.ok(await screen.locator('[data-retirar]').isDisabled());
+  assert.ok(await disabledLists());
+  assert.deepEqual(await rows(), shown);
+  assert.ok(shown[0] > 0, JSON.stringify(shown));
 
   // On a phone-sized window the lists stand one above the other.
   await page.setViewportSize({ width: 390, height: 844 });

@@ -1,6 +1,7 @@
 // A dashboard moved through the export screen in Debian's Chromium: ticked and
 // exported to its file, then that file uploaded back under a new name, which
-// the list then shows. Screenshots at desktop and phone widths.
+// the list then shows; the ticks, their order, "Exporta ID ?" and the new name
+// outlive the import and the filters. Screenshots at desktop and phone widths.
 // Usage: node dashboard_transfer.mjs <server url> <user> <password> <download folder> [screenshot folder]
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -37,6 +38,29 @@ try {
   await caixa.locator('.swal2-confirm').click();
   await caixa.waitFor({ state: 'detached' });
   await tela.locator('tr', { hasText: 'Painel importado' }).waitFor();
+
+  // The list follows the import and the filters without losing the ticks, their order or the fields.
+  const marca = (nome) => tela.locator('tr', { hasText: nome }).locator('input[type=checkbox]');
+  const exportaId = tela.getByLabel('Exporta ID ?');
+  assert.ok(await marca('Painel exportado').isChecked(), 'the import keeps the tick');
+  await marca('Painel importado').check();
+  await exportaId.check();
+  const filtro = tela.locator('[data-filtro="DESCRICAO"]');
+  for (const texto of ['importado', '']) {
+    const filtrada = page.waitForResponse((r) => r.url().endsWith('/filtra'));
+    await filtro.fill(texto);
+    await filtrada;
+    assert.equal(await tela.locator('tbody tr', { hasText: 'Painel exportado' }).count(), texto ? 0 : 1, texto);
+  }
+  assert.ok(await marca('Painel exportado').isChecked() && await marca('Painel importado').isChecked());
+  assert.ok(await exportaId.isChecked());
+  assert.equal(await tela.getByLabel('Troca nome da dashboard?').inputValue(), 'Painel importado');
+  const id = (nome) => tela.locator('tr', { hasText: nome }).locator('td').nth(1).innerText();
+  const pedido = page.waitForRequest((r) => r.url().endsWith('/exporta'));
+  const zip = page.waitForEvent('download');
+  await tela.getByRole('button', { name: 'Exporta Dashboard' }).click();
+  assert.deepEqual((await pedido).postDataJSON().params, { ids: `${await id('Painel exportado')},${await id('Painel importado')}`, exportaId: '1' });
+  assert.equal((await zip).suggestedFilename(), 'Dashboards.zip');
 
   await page.setViewportSize({ width: 390, height: 844 });
   await shot('exportacao-celular');

@@ -1,6 +1,6 @@
 // The home page in Debian's Chromium: three favourites added through the
-// dialog, one opened, one removed, one changed with "Alterar" (it keeps its
-// slot), "Consultas" found by the search and opened, and a notification read
+// dialog, one opened under the hold mask, one removed, one changed with "Alterar" (it keeps its
+// slot), "Consultas" found by the search and opened likewise, and a notification read
 // that makes the badge drop; the page at a desktop and a phone width.
 // Usage: node home_page.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
@@ -18,6 +18,14 @@ try {
   const slot = (n) => inicio.locator(`[data-slot="${n}"]`);
   const legenda = (n) => slot(n).locator('span').innerText();
   const voltaAoInicio = () => page.locator('.vbi-tab-row .nav-link', { hasText: 'Inicio' }).click();
+  // The texts of the hold masks shown from now on (again after a reload).
+  const observaEsperas = () => page.evaluate(() => {
+    window.esperas = [];
+    new MutationObserver((ms) => ms.forEach((m) => m.addedNodes.forEach((n) => {
+      if (n.classList?.contains('vbi-hold')) window.esperas.push(n.textContent);
+    }))).observe(document.body, { childList: true, subtree: true });
+  });
+  const esperas = () => page.evaluate(() => window.esperas.splice(0));
 
   // --- three favourites through "Adicionar favoritos" -------------------------
   const escolhidas = [];
@@ -35,9 +43,11 @@ try {
   for (const [k, nome] of escolhidas.entries()) assert.equal(await legenda(k + 1), nome);
   if (shots) await page.screenshot({ path: `${shots}/inicio-1366.png` });
 
-  // --- one opened in its tab ---------------------------------------------------
+  // --- one opened in its tab, under "Aguarde...." --------------------------------
+  await observaEsperas();
   await slot(1).click();
   await page.locator('.vbi-tab-row .nav-link.active', { hasText: escolhidas[0] }).waitFor();
+  assert.deepEqual(await esperas(), ['Aguarde....']);
   await voltaAoInicio();
 
   // --- "Remover" on the second, "Alterar" on the third -------------------------
@@ -60,8 +70,10 @@ try {
 
   // --- the search opens "Consultas" --------------------------------------------
   await inicio.locator('[data-pesquisa]').fill('consul');
+  await observaEsperas();
   await inicio.locator('[data-sugestoes] a', { hasText: 'Consultas' }).first().click();
   await page.locator('.vbi-tab-row .nav-link.active', { hasText: 'Consultas' }).waitFor();
+  assert.deepEqual(await esperas(), ['Aguarde....']);
   await voltaAoInicio();
 
   // --- a notification read: the badge drops ------------------------------------

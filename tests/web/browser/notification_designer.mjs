@@ -1,6 +1,6 @@
 // An analyst's e-mail notification in Debian's Chromium: registered, two demo
 // queries linked, a body with a total and a loop typed in the code editor,
-// two recipients moved across, the preview composed by the server in a
+// two recipients moved across, the lists' action columns by their titles, the preview composed by the server in a
 // sandboxed frame (the body's script does not run in the page), "Enviar" to the
 // loopback SMTP server with its outcome, and the rows in " Log". Screenshots
 // at desktop and phone widths.
@@ -48,6 +48,11 @@ try {
   for (const consulta of ['Resumo de vendas (30 dias)', 'Maiores clientes (30 dias)'])
     ids.push(await vinculaConsulta(page, tela, screenId, consulta));
   const [resumo, clientes] = ids;
+  // The lists' action columns by their titles, a leading blank included.
+  const titulos = (lista) => tela.locator(`${lista} .tabulator-col-title`).evaluateAll((ts) => ts.map((t) => t.textContent));
+  assert.deepEqual((await titulos('[data-grade]')).slice(-2), ['Enviar', ' Log']);
+  assert.deepEqual(await titulos('[data-vinculos]'), ['Id', 'Descrição', 'Excluir', ' Add Filtros']);
+  assert.deepEqual((await titulos('[data-lista="destinatariosMobile"]')).slice(1), ['Usuário', 'Email', 'Aparelhos']);
 
   // --- the body and the recipients ----------------------------------------------------
   await aba('email').click();

@@ -3,7 +3,8 @@
 // "Comercial" stacked in one column and filtered by a client, the notification
 // list where reading an entry drops the counter at once, the start URL of a
 // push message (a granted dashboard opens once; one not granted and "abc" show
-// the menu with the message), nothing wider than the screen and every tap
+// the menu with the message), nothing wider than the screen, the charts and
+// tables within their widgets (a table folds the columns that do not fit), and every tap
 // target at least 44 px; a tablet gets the desktop.
 // Usage: node phone.mjs <server url> <user> <password> <granted dashboard ID> <other dashboard ID> [screenshot folder]
 import assert from 'node:assert/strict';
@@ -51,6 +52,17 @@ const semRolagemLateral = async (page, onde) => {
   });
   assert.deepEqual(largos, [], onde);
   assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth <= window.innerWidth), onde);
+};
+// Every chart and table fits its widget: nothing cut at the widget's right edge, no table scrolled sideways.
+const cabemNosWidgets = async (page, onde) => {
+  const fora = await page.evaluate(() => [...document.querySelectorAll('.vbi-dash-celular .vbi-widget')].flatMap((w) => {
+    const borda = w.getBoundingClientRect().right;
+    return [...w.querySelectorAll('*')]
+      .filter((el) => (el.getClientRects().length && el.getBoundingClientRect().right > borda + 0.5) ||
+        (el.classList.contains('tabulator-tableholder') && el.scrollWidth > el.clientWidth + 1))
+      .map((el) => `${w.dataset.widget} ${el.tagName}.${el.className}`);
+  }));
+  assert.deepEqual(fora, [], onde);
 };
 // Every visible control a finger taps is at least 44 px each way.
 const alvosDeToque = async (page, seletor, onde) => {
@@ -114,6 +126,7 @@ try {
   for (const titulo of ['Limpar filtros', 'Atualizar', 'Compartilhar']) assert.equal(await tela.locator('.vbi-dash-topo').getByTitle(titulo).count(), 0, titulo);
   assert.equal(await tela.locator('[data-faixa], [data-filtro-salvo]').count(), 0);
   await semRolagemLateral(page, 'dashboard');
+  await cabemNosWidgets(page, 'dashboard');
   await alvosDeToque(page, '.vbi-dash-celular .vbi-dash-icones button', 'dashboard');
   if (shots) await page.screenshot({ path: `${shots}/phone-dashboard.png` });
   // The page scrolls down with a finger on a widget.

@@ -36,6 +36,13 @@ try {
   const enviar = painel.locator('[data-enviar-email]');
   assert.equal((await enviar.innerText()).trim(), 'Enviar Email');
 
+  // The icon again hides the panel and shows it once more; a click on the dashboard hides it too.
+  const icone = tela.getByTitle('Compartilhar');
+  for (const [clique, estado] of [[icone, 'hidden'], [icone, 'visible'], [tela.locator('[data-area]'), 'hidden'], [icone, 'visible']]) {
+    await clique.click({ position: { x: 5, y: 5 } });
+    await painel.waitFor({ state: estado });
+  }
+
   // No recipient: nothing is captured.
   await enviar.click();
   await growl('Selecione ao menos um destinatário para enviar o email');
