@@ -104,7 +104,35 @@
       });
       return { chart: chart, el: el };
     },
-    update: function (state, data) { state.chart.setOption(opcoes(data, titulo(state.el)), true); },
+    // From the keyboard a point is chosen with the arrow keys (Alt + arrows
+    // where they move the widget): left and right along the categories, up
+    // and down through the series; Enter or Space then does what its click does.
+    key: function (state, e, w) {
+      var passo = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] }[e.key];
+      if (passo && e.altKey === !!w.movable && !e.ctrlKey && !e.shiftKey) {
+        var series = state.chart.getOption().series || [];
+        if (!series.length) return false;
+        var atual = state.ponto || { serie: 0, indice: -1 };
+        var serie = Math.max(0, Math.min(series.length - 1, atual.serie + passo[0]));
+        var pontos = (series[serie].data || []).length;
+        if (!pontos) return false;
+        var indice = Math.max(0, Math.min(pontos - 1, atual.indice + passo[1]));
+        if (state.ponto) state.chart.dispatchAction({ type: 'downplay', seriesIndex: state.ponto.serie, dataIndex: state.ponto.indice });
+        state.ponto = { serie: serie, indice: indice };
+        state.chart.dispatchAction({ type: 'highlight', seriesIndex: serie, dataIndex: indice });
+        state.chart.dispatchAction({ type: 'showTip', seriesIndex: serie, dataIndex: indice });
+        return true;
+      }
+      if ((e.key === 'Enter' || e.key === ' ') && state.ponto) {
+        w.send('serie', { serie: String(state.ponto.serie), indice: String(state.ponto.indice) });
+        return true;
+      }
+      return false;
+    },
+    update: function (state, data) {
+      state.ponto = null;
+      state.chart.setOption(opcoes(data, titulo(state.el)), true);
+    },
     resize: function (state) { state.chart.resize(); },
     dispose: function (state) { state.chart.dispose(); }
   });
