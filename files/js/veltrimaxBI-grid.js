@@ -113,7 +113,7 @@
       var el = celula.getElement();
       el.tabIndex = 0;
       el.classList.add('vbi-celula-foco');
-      if (foca) el.focus({ preventScroll: true });
+      if (foca) el.focus();
     }
     // After each drawing, the cell in the Tab order is still there, or the first one takes its place.
     tabela.on('renderComplete', function () {

@@ -180,12 +180,19 @@
 
   // What stands above a window and takes the keys itself: alert boxes, menus, open lists.
   function overWindow(el) {
-    return !!(document.querySelector('.swal2-container') || (el && el.closest && el.closest('.vbi-widget-menu, .dropdown-menu, .ts-dropdown')));
+    return !!(document.querySelector('.swal2-container') || (el && el.closest && el.closest('.vbi-widget-menu, .dropdown-menu, .ts-dropdown, .tabulator-popup-container, .tabulator-edit-list')));
   }
+
+  // An open list box closes on Escape before the key reaches this file's listener: whether
+  // one was open is noted as the key starts.
+  var listOpenAtKey = false;
+  window.addEventListener('keydown', function () {
+    listOpenAtKey = !!document.querySelector('.ts-wrapper.dropdown-active');
+  }, true);
 
   function windowKey(e, win) {
     if (e.key === 'Escape') {
-      if (e.defaultPrevented || document.querySelector('.ts-wrapper.dropdown-active')) return;
+      if (e.defaultPrevented || listOpenAtKey) return;
       e.preventDefault();
       win.querySelector('.vbi-window-close').click();
       return;

@@ -156,7 +156,7 @@ try {
   await key('Delete');
   await page.locator('.vbi-dash').waitFor({ state: 'detached' });
   assert.equal(await focusText(), 'Inicio');
-  assert.equal(await page.locator('[role=tab]').count(), 1);
+  assert.equal(await page.locator('.vbi-tab-row [role=tab]').count(), 1);
 
   // --- the dashboard editor: a widget moved and resized by keys reaches the server -----------
   await tabTo('[role=treeitem][tabindex="0"]', { back: true });
