@@ -102,7 +102,15 @@
       chart.on('click', function (p) {
         if (p.componentType === 'series') w.send('serie', { serie: String(p.seriesIndex), indice: String(p.dataIndex) });
       });
-      return { chart: chart, el: el };
+      var state = { chart: chart, el: el };
+      // The point chosen from the keyboard lets go when the focus leaves the chart.
+      el.addEventListener('focusout', function () {
+        if (!state.ponto || chart.isDisposed()) return;
+        chart.dispatchAction({ type: 'downplay', seriesIndex: state.ponto.serie, dataIndex: state.ponto.indice });
+        chart.dispatchAction({ type: 'hideTip' });
+        state.ponto = null;
+      });
+      return state;
     },
     // From the keyboard a point is chosen with the arrow keys (Alt + arrows
     // where they move the widget): left and right along the categories, up

@@ -43,7 +43,7 @@ try {
         return;
       }
     }
-    assert.fail(`Tab never reached ${selector}; it stopped on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200))}`);
+    assert.fail(`Tab never reached ${target}; it stopped on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200))}`);
   }
   // Presses `k` until the focused element's text is `text`.
   async function pressUntil(k, text, limit = 30) {
@@ -86,7 +86,7 @@ try {
   await key('Enter');
   assert.ok(await focused('[data-painel-filtros] *'), 'the panel takes the focus');
   const segmento = tela.locator('.vbi-filtro', { hasText: 'Segmento' });
-  await tabTo('.vbi-filtro:has(> .vbi-filtro-rotulo[for*="SEGMENTO" i]) .ts-control *, .vbi-filtro:has(> .vbi-filtro-rotulo[for*="SEGMENTO" i]) .ts-control');
+  await tabTo(`[id="${await segmento.locator('.ts-control input').getAttribute('id')}"]`);
   await key('ArrowDown');
   const ativa = segmento.locator('.ts-dropdown .option.active');
   for (let i = 0; i < 5 && !(await ativa.getAttribute('data-value')); i++) await key('ArrowDown');
