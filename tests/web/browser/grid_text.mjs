@@ -71,7 +71,7 @@ try {
   assert.ok(medidas.colunas >= medidas.largura - 1, `the columns fill the grid: ${medidas.colunas} of ${medidas.largura} px`);
   if (shots) await page.screenshot({ path: `${shots}/editor-texto.png` });
 
-  await janela.getByRole('button', { name: 'Lista Campos' }).click();
+  await janela.getByRole('tab', { name: 'Lista Campos' }).click();
   await janela.getByRole('button', { name: 'Carrega campos' }).click();
   const campos = janela.locator('[data-lista-campos]');
   await campos.locator('.tabulator-row').first().waitFor();

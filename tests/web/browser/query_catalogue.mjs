@@ -92,7 +92,7 @@ try {
   assert.deepEqual(await resultado.locator('.tabulator-col-title').allInnerTexts(), ['REGIAO', 'TOTAL', 'NOTAS']);
   await shot('editor-resultado');
 
-  await janela.getByRole('button', { name: 'Lista Campos' }).click();
+  await janela.getByRole('tab', { name: 'Lista Campos' }).click();
   await janela.getByRole('button', { name: 'Carrega campos' }).click();
   const campos = janela.locator('[data-lista-campos]');
   await page.waitForFunction(() => document.querySelectorAll('.vbi-window [data-lista-campos] .tabulator-row').length === 3);
@@ -141,7 +141,7 @@ try {
   await janela.waitFor();
   const texto = await page.evaluate(() => document.querySelector('.vbi-window [data-editor-sql]').vbiEditor.getValue());
   assert.equal(texto, SQL);
-  await janela.getByRole('button', { name: 'Lista Campos' }).click();
+  await janela.getByRole('tab', { name: 'Lista Campos' }).click();
   await page.waitForFunction(() => document.querySelectorAll('.vbi-window [data-lista-campos] .tabulator-row').length === 3);
   const lidas = await campos.locator('.tabulator-row').evaluateAll((rows) => rows.map((r) =>
     ['CAMPO', 'DESC_CAMPO', 'TIPO_CAMPO'].map((f) => r.querySelector(`[tabulator-field=${f}]`).textContent).join('|')));
