@@ -113,6 +113,11 @@
         if (id !== null && id === apertada && !e.target.closest('[data-click]')) vbi.send(screenId, 'linhaClick', { id: id });
         apertada = null;
       });
+      // From the keyboard (Enter or Space on a cell) the grid gives a click with no pointer behind it.
+      grade.addEventListener('click', function (e) {
+        var id = idDaLinha(e.target);
+        if (e.detail === 0 && id !== null && !e.target.closest('[data-click]')) vbi.send(screenId, 'linhaClick', { id: id });
+      });
       // Typing into a column filter sets the list's parameter of that column on the server.
       var espera = null;
       grade.addEventListener('input', function (e) {

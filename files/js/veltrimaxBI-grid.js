@@ -139,6 +139,58 @@
     tabela.redraw = function () { if (construida) redraw.apply(tabela, arguments); };
   }
 
+  // The keyboard in a grid: one cell is in the Tab order; the arrow keys go
+  // from cell to cell (scrolling the row into view), and Enter or Space does
+  // what a click on the cell does (a row chosen, a drill-down, a tick).
+  var setas = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+  function teclado(tabela) {
+    var atual = null;  // the cell component in the Tab order
+
+    function celulas(linha) {
+      return linha.getCells().filter(function (c) { return c.getColumn().isVisible(); });
+    }
+    function marca(celula, foca) {
+      var antes = atual && atual.getElement();
+      if (antes && antes.isConnected) { antes.tabIndex = -1; antes.classList.remove('vbi-celula-foco'); }
+      atual = celula;
+      var el = celula.getElement();
+      el.tabIndex = 0;
+      el.classList.add('vbi-celula-foco');
+      if (foca) el.focus();
+    }
+    // After each drawing, the cell in the Tab order is still there, or the first one takes its place.
+    tabela.on('renderComplete', function () {
+      if (atual && atual.getElement().isConnected && tabela.element.contains(atual.getElement())) {
+        atual.getElement().tabIndex = 0;
+        return;
+      }
+      var linha = tabela.getRows('active')[0];
+      var primeira = linha && celulas(linha)[0];
+      atual = null;
+      if (primeira) marca(primeira, false);
+    });
+    tabela.element.addEventListener('keydown', function (e) {
+      if (!atual || e.target !== atual.getElement() || e.altKey || e.metaKey) return;
+      if (e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        e.target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }));
+        return;
+      }
+      var passo = setas[e.key];
+      if (!passo) return;
+      e.preventDefault();
+      e.stopPropagation();
+      var linhas = tabela.getRows('active');
+      var linha = linhas[Math.max(0, Math.min(linhas.length - 1, linhas.indexOf(atual.getRow()) + passo[0]))];
+      var colunas = celulas(atual.getRow());
+      var coluna = colunas[Math.max(0, Math.min(colunas.length - 1, colunas.indexOf(atual) + passo[1]))].getColumn();
+      Promise.resolve(tabela.scrollToRow(linha, 'nearest', false)).catch(function () {}).then(function () {
+        var alvo = celulas(linha).filter(function (c) { return c.getColumn() === coluna; })[0];
+        if (alvo) marca(alvo, true);
+      });
+    });
+  }
+
   vbi.grid = {
     create: function (elemento, opcoes) {
       var o = Object.assign({}, opcoes);
@@ -152,6 +204,7 @@
       }
       var tabela = new Tabulator(elemento, o);
       adiaAteConstruir(tabela);
+      teclado(tabela);
       vivas.push(tabela);
       var setColumns = tabela.setColumns;
       var addColumn = tabela.addColumn;

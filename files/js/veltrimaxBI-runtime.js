@@ -246,10 +246,19 @@
 
   function tabsOf() { return document.querySelector('[data-tabs]'); }
 
+  // Each tab is an item of the tab row (data-tab) holding the tab itself and,
+  // except "Inicio", its close button; only the active tab is in the Tab
+  // order, the arrow keys go from tab to tab (veltrimaxBI-teclado.js).
   function activateTab(key) {
     var tabs = tabsOf();
     if (!tabs) return;
-    tabs.querySelectorAll('[data-tab]').forEach(function (a) { a.classList.toggle('active', a.dataset.tab === key); });
+    tabs.querySelectorAll('[data-tab]').forEach(function (item) {
+      var active = item.dataset.tab === key;
+      var tab = item.querySelector('[role=tab]');
+      tab.classList.toggle('active', active);
+      tab.setAttribute('aria-selected', active ? 'true' : 'false');
+      tab.tabIndex = active ? 0 : -1;
+    });
     tabs.querySelectorAll('[data-pane]').forEach(function (p) { p.classList.toggle('active', p.dataset.pane === key); });
     window.dispatchEvent(new Event('resize'));
   }
@@ -257,14 +266,20 @@
   function removeTab(key) {
     var tabs = tabsOf();
     if (!tabs) return;
-    var link = tabs.querySelector('[data-tab="' + key + '"]');
-    var pane = tabs.querySelector('[data-pane="' + key + '"]');
-    var wasActive = link && link.classList.contains('active');
-    if (link) link.parentNode.remove();
+    var item = tabs.querySelector('[data-tab="' + CSS.escape(key) + '"]');
+    var pane = tabs.querySelector('[data-pane="' + CSS.escape(key) + '"]');
+    var wasActive = item && item.querySelector('[role=tab]').classList.contains('active');
+    var hadFocus = item && item.contains(document.activeElement);
+    if (item) item.remove();
     if (pane) pane.remove();
     if (wasActive) {
-      var links = tabs.querySelectorAll('[data-tab]');
-      if (links.length) activateTab(links[links.length - 1].dataset.tab);
+      var items = tabs.querySelectorAll('[data-tab]');
+      if (items.length) activateTab(items[items.length - 1].dataset.tab);
+    }
+    // A tab closed from the keyboard leaves the focus on the tab now shown.
+    if (hadFocus) {
+      var shown = tabs.querySelector('[role=tab][aria-selected=true]');
+      if (shown) shown.focus();
     }
   }
 
@@ -273,32 +288,56 @@
     if (!tabs) return;
     var item = document.createElement('li');
     item.className = 'nav-item';
-    item.innerHTML = '<a href="#" class="nav-link"><span></span><button type="button" class="vbi-tab-close" title="Fechar">&times;</button></a>';
-    var link = item.firstChild;
-    link.dataset.tab = c.screen;
-    link.querySelector('span').textContent = c.caption;
+    item.setAttribute('role', 'presentation');
+    item.dataset.tab = c.screen;
+    item.innerHTML = '<a href="#" class="nav-link" role="tab"><span></span></a>' +
+      '<button type="button" class="vbi-tab-close" title="Fechar">&times;</button>';
+    var tab = item.firstChild;
+    tab.id = 'vbi-aba-' + c.screen;
+    tab.setAttribute('aria-controls', 'vbi-painel-' + c.screen);
+    tab.querySelector('span').textContent = c.caption;
+    item.lastChild.setAttribute('aria-label', 'Fechar ' + c.caption);
     tabs.querySelector('[data-tab-row]').appendChild(item);
     var pane = document.createElement('div');
     pane.className = 'vbi-tab-pane';
+    pane.id = 'vbi-painel-' + c.screen;
+    pane.setAttribute('role', 'tabpanel');
+    pane.setAttribute('aria-labelledby', tab.id);
     pane.dataset.pane = c.screen;
     tabs.querySelector('[data-tab-panes]').appendChild(pane);
     fill(pane, c.html);
     activateTab(c.screen);
   }
 
+  // A window is a modal dialog named by its title. The focus moves into it and
+  // stays there while it is open (veltrimaxBI-teclado.js); when it closes, the
+  // focus goes back to what had it when the window opened.
   function openWindow(c) {
     var backdrop = document.createElement('div');
     backdrop.className = 'vbi-window-backdrop';
     backdrop.dataset.window = c.screen;
-    backdrop.innerHTML = '<div class="vbi-window"><div class="vbi-window-header"><span class="vbi-window-title"></span>' +
-      '<button type="button" class="vbi-window-close" title="Fechar">&times;</button></div><div class="vbi-window-body"></div></div>';
+    backdrop.innerHTML = '<div class="vbi-window" role="dialog" aria-modal="true" tabindex="-1"><div class="vbi-window-header">' +
+      '<span class="vbi-window-title"></span><button type="button" class="vbi-window-close" title="Fechar" aria-label="Fechar">&times;</button>' +
+      '</div><div class="vbi-window-body"></div></div>';
     var win = backdrop.firstChild;
-    win.querySelector('.vbi-window-title').textContent = c.title || '';
+    var title = win.querySelector('.vbi-window-title');
+    title.id = 'vbi-titulo-' + c.screen;
+    title.textContent = c.title || '';
+    win.setAttribute('aria-labelledby', title.id);
     if (c.maximised) win.classList.add('vbi-window-maximised');
     else if (c.percent) { win.style.width = c.percent + 'vw'; win.style.height = c.percent + 'vh'; }
     else { if (c.width) win.style.width = c.width + 'px'; if (c.height) win.style.height = c.height + 'px'; }
+    openers.set(backdrop, document.activeElement);
     body.appendChild(backdrop);
     fill(win.querySelector('.vbi-window-body'), c.html);
+    if (!win.contains(document.activeElement)) (vbi.keys ? vbi.keys.firstStop(win.querySelector('.vbi-window-body'), win) : win).focus();
+  }
+  var openers = new WeakMap();  // window backdrop -> the element that had the focus
+
+  function giveFocusBack(backdrop) {
+    var opener = openers.get(backdrop);
+    if (!backdrop.contains(document.activeElement) && document.activeElement !== body) return;
+    if (opener && opener.isConnected && opener.focus) opener.focus();
   }
 
   // What the browser made for the screens inside an element that leaves the
@@ -318,7 +357,7 @@
     forget(win);
     forget(pane);
     forget(el);
-    if (win) win.remove();
+    if (win) { win.remove(); giveFocusBack(win); }
     removeTab(screenId);
     if (el) el.remove();
   }
@@ -433,7 +472,7 @@
   document.addEventListener('click', function (e) {
     var el = e.target.closest('[data-menu-toggle], [data-expand], [data-click], [data-tab], [data-clear-for], .vbi-window-close');
     if (!el) return;
-    if (el.matches('a')) e.preventDefault();
+    if (el.matches('a') || e.target.closest('a[href="#"]')) e.preventDefault();
 
     if (el.classList.contains('vbi-window-close')) {
       var win = el.closest('[data-window]');

@@ -18,6 +18,7 @@
     if (!w) return;
     delete live[id];
     if (w.observer) w.observer.disconnect();
+    w.el.removeEventListener('keydown', w.onKey);
     if (w.movable && window.interact) window.interact(w.el).unset();
     try { kinds[w.kind].dispose(w.state, w); } catch (e) { /* the element may be gone already */ }
   }
@@ -50,6 +51,38 @@
       });
   }
 
+  // The arrow keys on a focused movable widget move it by 10 px (1 px with
+  // Shift), and with Ctrl make it wider, narrower, taller or shorter; each
+  // step goes to the server as a drag does. No snapping: the mouse has none.
+  var arrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  function moveByKey(w, e) {
+    var d = arrows[e.key];
+    if (!d || e.altKey || e.metaKey) return false;
+    var el = w.el, step = e.shiftKey ? 1 : 10;
+    var parent = el.offsetParent || el.parentNode;
+    if (e.ctrlKey) {
+      var width = Math.max(120, el.offsetWidth + d[0] * step), height = Math.max(80, el.offsetHeight + d[1] * step);
+      el.style.width = width + 'px';
+      el.style.height = height + 'px';
+      w.send('resize', { w: String(el.offsetWidth), h: String(el.offsetHeight) });
+    } else {
+      var left = (parseFloat(el.style.left) || 0) + d[0] * step, top = (parseFloat(el.style.top) || 0) + d[1] * step;
+      left = Math.max(0, Math.min(left, parent.clientWidth - el.offsetWidth));
+      top = Math.max(0, Math.min(top, parent.clientHeight - el.offsetHeight));
+      el.style.left = left + 'px';
+      el.style.top = top + 'px';
+      w.send('move', { x: String(left), y: String(top) });
+    }
+    return true;
+  }
+
+  // Keys on the focused frame itself (not on a grid or a field inside it).
+  function frameKey(w, e) {
+    if (e.target !== w.el) return;
+    var handled = (w.movable && moveByKey(w, e)) || (kinds[w.kind].key && kinds[w.kind].key(w.state, e, w));
+    if (handled) e.preventDefault();
+  }
+
   function init(c) {
     var el = document.getElementById(c.id);
     var kind = kinds[c.kind];
@@ -61,6 +94,10 @@
     };
     w.state = kind.init(el, c.data, w);
     live[c.id] = w;
+    // Focusable, so that its menu (ContextMenu key, Shift+F10) and its keys reach it.
+    if (!el.hasAttribute('tabindex')) el.tabIndex = 0;
+    w.onKey = function (e) { frameKey(w, e); };
+    el.addEventListener('keydown', w.onKey);
     if (window.ResizeObserver && kind.resize) {
       var pending = null;
       w.observer = new ResizeObserver(function () {
@@ -103,7 +140,9 @@
   var menu = null;
   function closeMenu() {
     if (!menu) return;
+    var hadFocus = menu.el.contains(document.activeElement);
     menu.el.remove();
+    if (hadFocus && menu.screenEl.isConnected) menu.screenEl.focus();
     document.removeEventListener('pointerdown', menu.outside, true);
     document.removeEventListener('keydown', menu.key, true);
     menu = null;

@@ -543,6 +543,15 @@ TEST_F(Browser, AManagerDrillsDownTwoLevelsFromADemoChart) {
     runScript("drill_down.mjs", database, "MARIANA mariana123");
 }
 
+TEST_F(Browser, AManagerFiltersExportsDrillsDownAndLaysOutADashboardWithTheKeyboardAlone) {
+    test::TestDatabase database("browser_teclado");
+    test::preparaEmpresaDemo(database);
+    test::carregaIndicadoresDemo(database);
+    test::carregaDashboardsDemo(database);
+    concedeDashboards(database, "MARIANA");
+    runScript("keyboard.mjs", database, "MARIANA mariana123");
+}
+
 TEST_F(Browser, AUserKeepsFavouritesFindsConsultasAndReadsANotificationOnTheHomePage) {
     test::TestDatabase database("browser_home_page");
     test::preparaEmpresaDemo(database);

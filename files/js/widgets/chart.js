@@ -301,9 +301,42 @@
       chart.on('click', function (p) {
         if (p.componentType === 'series') w.send('serie', { serie: String(p.seriesIndex), indice: String(p.dataIndex) });
       });
+      // The point chosen from the keyboard lets go when the focus leaves the chart.
+      el.addEventListener('focusout', function () {
+        if (!state.ponto || chart.isDisposed()) return;
+        chart.dispatchAction({ type: 'downplay', seriesIndex: state.ponto.serie, dataIndex: state.ponto.indice });
+        chart.dispatchAction({ type: 'hideTip' });
+        state.ponto = null;
+      });
       return state;
     },
+    // From the keyboard a point is chosen with the arrow keys (Alt + arrows
+    // where they move the widget): left and right along the categories, up
+    // and down through the series; Enter or Space then does what its click does.
+    key: function (state, e, w) {
+      var passo = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] }[e.key];
+      if (passo && e.altKey === !!w.movable && !e.ctrlKey && !e.shiftKey) {
+        var series = state.chart.getOption().series || [];
+        if (!series.length) return false;
+        var atual = state.ponto || { serie: 0, indice: -1 };
+        var serie = Math.max(0, Math.min(series.length - 1, atual.serie + passo[0]));
+        var pontos = (series[serie].data || []).length;
+        if (!pontos) return false;
+        var indice = Math.max(0, Math.min(pontos - 1, atual.indice + passo[1]));
+        if (state.ponto) state.chart.dispatchAction({ type: 'downplay', seriesIndex: state.ponto.serie, dataIndex: state.ponto.indice });
+        state.ponto = { serie: serie, indice: indice };
+        state.chart.dispatchAction({ type: 'highlight', seriesIndex: serie, dataIndex: indice });
+        state.chart.dispatchAction({ type: 'showTip', seriesIndex: serie, dataIndex: indice });
+        return true;
+      }
+      if ((e.key === 'Enter' || e.key === ' ') && state.ponto) {
+        w.send('serie', { serie: String(state.ponto.serie), indice: String(state.ponto.indice) });
+        return true;
+      }
+      return false;
+    },
     update: function (state, data) {
+      state.ponto = null;
       state.data = data;
       state.giro = 0;
       desenha(state, true);

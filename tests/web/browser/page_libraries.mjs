@@ -24,8 +24,9 @@ try {
     '/files/Images/logo.png',
     '/files/css/veltrimaxBI.css',
     '/files/js/veltrimaxBI-runtime.js',
+    '/files/js/veltrimaxBI-teclado.js',
     '/files/vendor/bootstrap/dist/css/bootstrap.min.css',
-  ], 'the login form: the runtime and its styles');
+  ], 'the login form: the runtime, its keys and its styles');
 
   // The alert box comes with the first alert, once.
   await page.locator('input[name=usuario]').fill(user);

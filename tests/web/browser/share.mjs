@@ -127,7 +127,7 @@ try {
   await page.setViewportSize({ width: 1366, height: 900 });
 
   // The tab closed: what the page kept for it goes too.
-  await page.locator('.vbi-tab-row .nav-link.active .vbi-tab-close').click();
+  await page.locator('.vbi-tab-row .nav-item:has(.nav-link.active) .vbi-tab-close').click();
   await page.waitForFunction((id) => !document.getElementById(id), screenId);
   assert.deepEqual(errors, []);
 } finally {
