@@ -5,7 +5,8 @@
 // the database (counted by the database itself) and the median and 95th
 // percentile time to a complete dashboard against one session's alone.
 // Goals: with the cache on, at most one execution per distinct query per cache
-// period; the 95th percentile under 3 x a single session's.
+// period; the 95th percentile under 3 x a single session's; with a standby in
+// health, no execution on the primary.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "support/company.hpp"
 #include "support/function_calls.hpp"
 #include "support/server_process.hpp"
+#include "support/test_standby.hpp"
 
 namespace {
 
@@ -66,6 +68,16 @@ VBI_GCC12_RESTRICT_END
 std::vector<long long> execucoes(test::TestDatabase& database) {
     std::vector<long long> out;
     for (int n = 1; n <= kConsultas; ++n) out.push_back(test::chamadas(database, funcao(n)));
+    return out;
+}
+
+// The same count on a standby, whose own backends keep statistics of their own.
+std::vector<long long> execucoesNa(const test::TestStandby& standby, test::TestDatabase& database) {
+    std::vector<long long> out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    for (int n = 1; n <= kConsultas; ++n)
+        out.push_back(standby.query(database.name(), "SELECT COALESCE(SUM(calls), 0) AS N FROM pg_stat_user_functions WHERE funcname = '" +
+                                                         funcao(n) + "'").front()["N"].asInt());
     return out;
 }
 
@@ -125,8 +137,8 @@ std::vector<double> multidao(std::vector<Sessao>& sessoes, const std::function<d
 
 struct Cenario {
     const char* nome;
-    int segundosCache;   // CacheConsultasSegundos
-    std::string config;  // further lines of CONFIG.INI
+    int segundosCache;                        // CacheConsultasSegundos
+    const test::TestStandby* standby = nullptr;  // named in EnderecoServidorLeitura
 };
 
 std::string porConsulta(const std::vector<long long>& depois, const std::vector<long long>& antes) {
@@ -142,9 +154,12 @@ void roda(test::TestDatabase& database, const Cenario& cenario) {
     const db::ConnectionSettings s = database.settings();
     const int port = test::freePort();
     // Every session's long poll holds an HTTP worker while it waits, as a browser's does.
+    const std::string leitura = cenario.standby ? "EnderecoServidorLeitura=" + cenario.standby->address(database.name()) + "\n" : "";
     test::ServerProcess server(test::configFor(s.address, s.user, s.password, port) + "ThreadsHTTP=300\nCacheConsultasSegundos=" +
-                                   std::to_string(cenario.segundosCache) + "\n" + cenario.config,
+                                   std::to_string(cenario.segundosCache) + "\n" + leitura,
                                port);
+    // Nothing goes to a standby before the server's first check found it well.
+    if (cenario.standby) std::this_thread::sleep_for(std::chrono::seconds(5));
 
     // One session alone, on rows nobody read yet: the time to beat.
     Sessao sozinha(port, kSessoes);
@@ -156,10 +171,12 @@ void roda(test::TestDatabase& database, const Cenario& cenario) {
     // The crowd starts on rows nobody read yet, not on the lone session's.
     std::this_thread::sleep_until(lidasSozinha + std::chrono::seconds(cenario.segundosCache + 1));
     const std::vector<long long> antes = execucoes(database);
+    const std::vector<long long> antesNa = cenario.standby ? execucoesNa(*cenario.standby, database) : std::vector<long long>{};
     const std::vector<double> abertura = multidao(sessoes, [](Sessao& x) { return x.abre(); });
     const std::vector<long long> aposAbrir = execucoes(database);
     const std::vector<double> refresh = multidao(sessoes, [](Sessao& x) { return x.atualiza("timer"); });
     const std::vector<long long> aposRefresh = execucoes(database);
+    const std::vector<long long> aposNa = cenario.standby ? execucoesNa(*cenario.standby, database) : std::vector<long long>{};
 
     std::printf("%s\n", cenario.nome);
     std::printf("  one session alone                       %8.1f ms\n", umaSo);
@@ -168,8 +185,11 @@ void roda(test::TestDatabase& database, const Cenario& cenario) {
                 percentil(abertura, 0.95) / umaSo);
     std::printf("  %d sessions refresh, median / p95     %8.1f / %8.1f ms   ratio to one session %.2f / %.2f\n", kSessoes,
                 percentil(refresh, 0.5), percentil(refresh, 0.95), percentil(refresh, 0.5) / umaSo, percentil(refresh, 0.95) / umaSo);
-    std::printf("  executions per distinct query, opening: %s; refreshing: %s (of %d sessions each)\n",
+    std::printf("  executions per distinct query on the primary, opening: %s; refreshing: %s (of %d sessions each)\n",
                 porConsulta(aposAbrir, antes).c_str(), porConsulta(aposRefresh, aposAbrir).c_str(), kSessoes);
+    if (cenario.standby)
+        std::printf("  executions per distinct query on the standby, opening and refreshing: %s (goal: none on the primary)\n",
+                    porConsulta(aposNa, antesNa).c_str());
 }
 
 }  // namespace
@@ -179,10 +199,12 @@ int main() {
     preparaDashboard(database);
     std::printf("a crowd on one dashboard of %d queries of about 100 ms, over HTTP; the crowd arrives within %.1f s\n", kConsultas,
                 std::chrono::duration<double>(kChegadas).count());
+    test::TestStandby standby;
+    standby.waitForReplay();
     const std::vector<Cenario> cenarios = {
-        {"cache off (runs on their way still shared)", 0, ""},
-        {"cache on (30 s)", 30, ""},
-        // With one standby: EnderecoServidorLeitura naming it, executions read on the primary.
+        {"cache off (runs on their way still shared)", 0},
+        {"cache on (30 s)", 30},
+        {"cache on (30 s), one standby", 30, &standby},
     };
     for (const Cenario& c : cenarios) roda(database, c);
     return 0;

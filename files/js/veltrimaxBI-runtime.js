@@ -290,13 +290,14 @@
     item.className = 'nav-item';
     item.setAttribute('role', 'presentation');
     item.dataset.tab = c.screen;
-    item.innerHTML = '<a href="#" class="nav-link" role="tab"><span></span></a>' +
-      '<button type="button" class="vbi-tab-close" title="Fechar">&times;</button>';
+    // The tab list may own tabs only: the close button is the mouse's, and the
+    // keyboard and screen readers close a tab with Delete (aria-keyshortcuts).
+    item.innerHTML = '<a href="#" class="nav-link" role="tab" aria-keyshortcuts="Delete"><span></span></a>' +
+      '<button type="button" class="vbi-tab-close" title="Fechar" tabindex="-1" aria-hidden="true">&times;</button>';
     var tab = item.firstChild;
     tab.id = 'vbi-aba-' + c.screen;
     tab.setAttribute('aria-controls', 'vbi-painel-' + c.screen);
     tab.querySelector('span').textContent = c.caption;
-    item.lastChild.setAttribute('aria-label', 'Fechar ' + c.caption);
     tabs.querySelector('[data-tab-row]').appendChild(item);
     var pane = document.createElement('div');
     pane.className = 'vbi-tab-pane';

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "navigation/main_window.hpp"
 #include "transfer/export_dashboard.hpp"
 #include "transfer/import_dashboard.hpp"
 #include "transfer/zip_file.hpp"
@@ -182,8 +183,10 @@ void TfmExportacao::importa(web::Context& ctx, const web::Event& e) {
         }
         return [=](web::Context& c) {
             c.browser().alert(falhou ? web::AlertKind::Error : web::AlertKind::Success, mensagem);
-            // The list shows what came in.
+            // The list shows what came in, and the menu the option it made or renamed.
             if (auto* tela = dynamic_cast<TfmExportacao*>(c.session().find(telaId))) tela->enviaLinhas(c);
+            if (!falhou)
+                if (nav::TMainForm* janela = nav::TMainForm::daSessao(c)) janela->recarregaMenu(c);
         };
     });
 }

@@ -32,7 +32,7 @@ protected:
         metricsPort_ = test::freePort();
         server_ = new test::ServerProcess(test::configFor(s.address, s.user, s.password, port) +
                                               "EnderecoServidorLeitura=" + standby_->address(database_->name()) +
-                                              "\nAtrasoMaximoLeitura=1\nEnderecoMetricas=127.0.0.1:" +
+                                              "\nAtrasoMaximoLeitura=1\nCacheConsultasSegundos=0\nEnderecoMetricas=127.0.0.1:" +
                                               std::to_string(metricsPort_) + "\n",
                                           port);
     }

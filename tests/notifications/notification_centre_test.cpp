@@ -135,7 +135,7 @@ TEST_F(NotificationCentre, IconsAreFilesOfTheInstallation) {
     gravaLogNotificacao(base.db(), kSucesso, "ao celular", kTipoMobile, kTarde, kTarde, "U1", vendas);
     std::set<std::string> icones;
     for (const std::string& cell : carregaNotificacoes(base.db(), "U1", false)) {
-        const std::regex img("<img src=\"\\./(files/[^\"]+)\">");
+        const std::regex img("<img src=\"\\./(files/[^\"]+)\"[^>]*>");
         for (std::sregex_iterator it(cell.begin(), cell.end(), img), end; it != end; ++it) icones.insert((*it)[1]);
     }
     ASSERT_EQ(icones.size(), 2u) << "one for e-mail, one for the phone";

@@ -151,7 +151,7 @@ TEST_F(WebLogin, AValidLoginOpensTheMainWindowWithItsMenu) {
     const std::string& html = b.html();
     ASSERT_FALSE(b.screenOf("TMainForm").empty()) << html;
     for (const char* part : {">Menu<", ">Configuração<", ">Controle de acessos<", ">Controle de sessão<", ">Exportação/Importação<",
-                             ">Parâmetros<", ">Logout<", "data-tab=\"vbi-inicio\">Inicio<", "vbi-menu-collapsed"})
+                             ">Parâmetros<", ">Logout<", "data-tab=\"vbi-inicio\"", "<span>Inicio</span>", "vbi-menu-collapsed"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find(">Cadastros<"), std::string::npos);
     // Its menu's icons, and no grid or editor before a screen needs one.
@@ -216,8 +216,11 @@ TEST_F(WebLogin, TwoBrowsersKeepTheirOwnUsers) {
         EXPECT_TRUE(a.first("openTab").is_null());
     }
 
-    // Another browser's screen is not found in this session.
-    EXPECT_EQ(ana.event(admin.screenOf("TMainForm"), "logout").alerts(), std::vector<std::string>{"Esta tela já foi fechada."});
+    // Another browser's screen is not found in this session (screen names are
+    // numbered per session, so a tab only the administrator opened is one Ana lacks).
+    const std::string abaDoAdmin = admin.post("/open", {{"form", "fmControleSessao"}}).first("openTab").value("screen", "");
+    ASSERT_FALSE(abaDoAdmin.empty());
+    EXPECT_EQ(ana.event(abaDoAdmin, "fecha").alerts(), std::vector<std::string>{"Esta tela já foi fechada."});
 }
 
 TEST_F(WebLogin, ScreensAndEventsNeedALogin) {

@@ -49,7 +49,7 @@ async function audita(page, tela, { celular = false } = {}) {
 }
 
 const fechaAbaAtiva = async (page) => {
-  await page.locator('[data-tab].active .vbi-tab-close, .vbi-tab-row .nav-link.active .vbi-tab-close').first().click();
+  await page.locator('.vbi-tab-row .nav-item:has(.nav-link.active) .vbi-tab-close').click();
 };
 const fechaJanela = async (page) => {
   await page.locator('.vbi-window-close').last().click();

@@ -53,11 +53,13 @@ const semRolagemLateral = async (page, onde) => {
   assert.deepEqual(largos, [], onde);
   assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth <= window.innerWidth), onde);
 };
-// Every chart and table fits its widget: nothing cut at the widget's right edge, no table scrolled sideways.
+// Every chart and table fits its widget: nothing cut at the widget's right edge, no table scrolled sideways
+// (a chart's value table for screen readers is clipped away from the eye on purpose).
 const cabemNosWidgets = async (page, onde) => {
   const fora = await page.evaluate(() => [...document.querySelectorAll('.vbi-dash-celular .vbi-widget')].flatMap((w) => {
     const borda = w.getBoundingClientRect().right;
     return [...w.querySelectorAll('*')]
+      .filter((el) => !el.closest('.visually-hidden'))
       .filter((el) => (el.getClientRects().length && el.getBoundingClientRect().right > borda + 0.5) ||
         (el.classList.contains('tabulator-tableholder') && el.scrollWidth > el.clientWidth + 1))
       .map((el) => `${w.dataset.widget} ${el.tagName}.${el.className}`);
