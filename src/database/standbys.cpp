@@ -1,7 +1,9 @@
 #include "database/standbys.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <spdlog/spdlog.h>
 
 #include "database/error.hpp"
@@ -16,7 +18,25 @@ namespace {
 constexpr const char* kAtraso =
     "SELECT CASE WHEN NOT pg_is_in_recovery() THEN 0"
     " WHEN pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0"
-    " ELSE EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()) END AS ATRASO";
+    " ELSE EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()) END AS ATRASO,"
+    " pg_last_wal_receive_lsn()::text AS RECEBIDO";
+
+// The age of the last transaction replayed overstates the lag when the
+// standby has just received WAL after a quiet spell (or WAL without a
+// transaction in it, as from another database's maintenance): a standby that
+// replays what it had received within a moment is not trailing.
+constexpr const char* kAlcancou = "SELECT (pg_last_wal_replay_lsn() >= CAST(:RECEBIDO AS pg_lsn))::text AS ALCANCOU";
+constexpr int kEsperasAlcance = 10;
+constexpr auto kEsperaAlcance = std::chrono::milliseconds(100);
+
+bool alcancou(Database& checks, const std::string& recebido) {
+    if (recebido.empty()) return false;
+    for (int i = 0; i < kEsperasAlcance; ++i) {
+        if (checks.open(Query(kAlcancou).text("RECEBIDO", recebido)).front()["ALCANCOU"].str() == "true") return true;
+        std::this_thread::sleep_for(kEsperaAlcance);
+    }
+    return false;
+}
 
 // Which primary each Standbys serves: the reads find them through the pool
 // they are given, so that no caller has to carry them around.
@@ -72,6 +92,7 @@ void Standbys::verifica() {
                 motivo = "ainda não aplicou nada do que recebeu";
             else if (atraso.asDouble() >= static_cast<double>(atrasoMaximo_.count()))
                 motivo = "atrasada em " + std::to_string(static_cast<long long>(atraso.asDouble())) + " s";
+            if (!motivo.empty() && alcancou(standby->checks_, rs.front()["RECEBIDO"].str())) motivo.clear();
         } catch (const DbError& e) {
             motivo = e.what();
         }
