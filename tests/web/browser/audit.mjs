@@ -8,7 +8,7 @@
 // Usage: node audit.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { launch, login, openOption } from './steps.mjs';
+import { launch, login, openOption, phoneLogin, phonePage } from './steps.mjs';
 import { barra, clicaNaBarra } from './chart_steps.mjs';
 
 const [url, user, password, shots] = process.argv.slice(2);
@@ -221,15 +221,9 @@ try {
   await audita(page, 'control panel');
 
   // --- the phone screens ---------------------------------------------------------------
-  const celular = await (await browser.newContext({
-    viewport: larguras[1], isMobile: true, hasTouch: true,
-    userAgent: 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
-  })).newPage();
+  const celular = await phonePage(browser, larguras[1]);
   celular.on('pageerror', (e) => errors.push(e.message));
-  await celular.goto(url);
-  await celular.locator('input[name=usuario]').fill(user);
-  await celular.locator('input[name=senha]').fill(password);
-  await celular.getByRole('button', { name: 'Login' }).tap();
+  await phoneLogin(celular, url, user, password);
   await celular.locator('.vbi-inicio-mobile').waitFor();
   await audita(celular, 'phone home', { celular: true });
   await celular.locator('[data-arvore]').getByText('Comercial', { exact: true }).tap();

@@ -5,7 +5,7 @@
 // table; "Atualizado às" is a status; a notice and a message box are announced.
 // Usage: node screen_reader.mjs <server url> <user> <password> [screenshot folder]
 import assert from 'node:assert/strict';
-import { launch, login, openOption } from './steps.mjs';
+import { launch, login, openOption, phoneLogin, phonePage } from './steps.mjs';
 
 const [url, user, password] = process.argv.slice(2);
 const espacos = (texto) => texto.replace(/\s+/g, ' ').trim();
@@ -92,15 +92,9 @@ try {
   await page.locator('[aria-live=polite]', { hasText: 'Senha alterada.' }).waitFor({ state: 'attached' });
 
   // --- the phone's bell ---------------------------------------------------------------------
-  const celular = await (await browser.newContext({
-    viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
-    userAgent: 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
-  })).newPage();
+  const celular = await phonePage(browser, { width: 390, height: 844 });
   celular.on('pageerror', (e) => errors.push(e.message));
-  await celular.goto(url);
-  await celular.locator('input[name=usuario]').fill(user);
-  await celular.locator('input[name=senha]').fill(password);
-  await celular.getByRole('button', { name: 'Login' }).tap();
+  await phoneLogin(celular, url, user, password);
   await celular.getByRole('button', { name: 'Notificações: 1 não lida' }).waitFor();
 
   assert.deepEqual(errors, [], 'no script errors on the pages');

@@ -5,6 +5,23 @@ import { chromium } from 'playwright-core';
 
 export const launch = () => chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 
+// A page as an Android phone of the given viewport shows it.
+export async function phonePage(browser, viewport) {
+  const context = await browser.newContext({
+    viewport, isMobile: true, hasTouch: true,
+    userAgent: 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
+  });
+  return context.newPage();
+}
+
+// Logs in on a phone page through the form, as a finger does.
+export async function phoneLogin(page, url, user, password) {
+  await page.goto(url);
+  await page.locator('input[name=usuario]').fill(user);
+  await page.locator('input[name=senha]').fill(password);
+  await page.getByRole('button', { name: 'Login' }).tap();
+}
+
 // Logs in through the form and waits for the main window.
 export async function login(page, url, user, password) {
   await page.goto(url);
